@@ -1,0 +1,178 @@
+// The machine: one shared-memory segment that every process of a machine maps, holding the
+// tables of all shared objects (arena blocks, semaphores, queues, sessions) and the list of
+// attached processes. Internal to the platform library.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include <platform/os2def.h>
+
+namespace platform {
+
+inline constexpr uint32_t kMachineMagic = 0x5A4D4143;  // "ZMAC"
+inline constexpr uint32_t kMachineVersion = 1;
+inline constexpr size_t kMachineNameMax = 64;
+inline constexpr size_t kObjectNameMax = 256;
+inline constexpr int kMaxProcesses = 64;
+inline constexpr int kMaxBlocks = 1024;
+inline constexpr int kMaxEventSems = 512;
+inline constexpr int kMaxMutexSems = 256;
+inline constexpr int kMaxQueues = 128;
+inline constexpr int kQueueCapacity = 512;
+inline constexpr int kMaxSessions = 32;
+
+// The 32-bit arena: the same addresses in every process of every machine.
+inline constexpr uintptr_t kArenaBase = 0x20000000;
+inline constexpr size_t kArenaSize = 0x40000000;  // up to 0x5FFFFFFF
+inline constexpr size_t kArenaUnit = 64 * 1024;
+inline constexpr size_t kArenaUnits = kArenaSize / kArenaUnit;
+
+using ProcessMask = uint64_t;
+static_assert(kMaxProcesses <= 64, "a process mask is one 64-bit word");
+
+struct ProcessSlot {
+    uint32_t pid;             // 0: free
+    uint64_t startTime;       // kernel start time, so a reused pid is not taken for this one
+    uint32_t sessionId;
+};
+
+struct ArenaBlock {
+    uint32_t live;
+    uint32_t gettable;
+    uint32_t firstUnit;
+    uint32_t units;
+    ProcessMask access;       // processes that may use the block
+};
+
+// Every shared object carries a generation, so a handle to a freed slot is refused.
+struct ObjectHeader {
+    uint32_t live;
+    uint32_t generation;
+    uint32_t shared;          // 0: private to creatorSlot
+    int32_t creatorSlot;
+    char name[kObjectNameMax];  // empty for unnamed objects
+    uint16_t opens[kMaxProcesses];  // open count per process
+};
+
+struct EventSem {
+    ObjectHeader h;
+    std::atomic<uint32_t> postCount;
+    std::atomic<uint32_t> deaths;  // bumped when a process that had it open dies
+    uint32_t deathsSeen;           // deaths at the last post or reset
+    std::atomic<uint32_t> seq;     // futex word: bumped on every change waiters care about
+    std::atomic<uint32_t> waiters;
+};
+
+struct MutexSem {
+    ObjectHeader h;
+    std::atomic<uint64_t> owner;   // (slot + 1) << 32 | thread id; 0 when free
+    uint32_t requestCount;
+    std::atomic<uint32_t> ownerDied;
+    std::atomic<uint32_t> seq;
+};
+
+struct QueueElement {
+    uint32_t writerPid;
+    uint32_t request;
+    uint32_t length;
+    uint32_t data;
+    uint32_t priority;
+};
+
+struct Queue {
+    ObjectHeader h;
+    uint32_t ownerPid;
+    uint32_t order;
+    uint32_t head;            // index of the oldest element
+    uint32_t count;
+    uint32_t notifySem;       // posted on every write once a no-wait read found the queue empty
+    std::atomic<uint32_t> seq;
+    QueueElement elements[kQueueCapacity];
+};
+
+enum SessionState : uint32_t { kSessionFree = 0, kSessionRunning = 1, kSessionEnded = 2 };
+
+struct Session {
+    uint32_t state;
+    uint32_t pid;
+    uint32_t parentSession;
+    uint32_t type;
+    uint32_t selectable;
+    char program[kObjectNameMax];
+};
+
+struct MachineSegment {
+    uint32_t magic;
+    uint32_t version;
+    std::atomic<uint32_t> initialised;
+    char name[kMachineNameMax];
+    pthread_mutex_t lock;          // robust, process-shared: guards every table below
+    std::atomic<uint32_t> membersSeq;
+    ProcessSlot processes[kMaxProcesses];
+    uint32_t nextGeneration;
+    uint8_t unitUsed[kArenaUnits];
+    ArenaBlock blocks[kMaxBlocks];
+    EventSem eventSems[kMaxEventSems];
+    MutexSem mutexSems[kMaxMutexSems];
+    Queue queues[kMaxQueues];
+    Session sessions[kMaxSessions];  // index = session id; 0 is the desktop
+    std::atomic<uint32_t> foreground;
+    std::atomic<uint32_t> foregroundSeq;
+};
+
+// The attached machine, or null when attaching failed (the reason went to stderr).
+MachineSegment* machine();
+// This process's slot in the machine.
+int selfSlot();
+// Takes the machine lock; recovers the tables' lock when its holder died.
+class MachineLock {
+public:
+    MachineLock();
+    ~MachineLock();
+    MachineLock(const MachineLock&) = delete;
+    MachineLock& operator=(const MachineLock&) = delete;
+};
+
+// Handles: kind in the top 4 bits, generation in the next 16, index in the low 12.
+enum HandleKind : uint32_t { kHandleEvent = 1, kHandleMutex = 2, kHandleQueue = 3 };
+inline uint32_t makeHandle(HandleKind kind, uint32_t generation, uint32_t index) {
+    return (static_cast<uint32_t>(kind) << 28) | ((generation & 0xFFFF) << 12) | (index & 0xFFF);
+}
+inline uint32_t handleKind(uint32_t h) { return h >> 28; }
+inline uint32_t handleGeneration(uint32_t h) { return (h >> 12) & 0xFFFF; }
+inline uint32_t handleIndex(uint32_t h) { return h & 0xFFF; }
+
+// Case-insensitive comparison of object names.
+bool sameName(const char* a, const char* b);
+// Copies a name, refusing empty or overlong ones.
+bool storeName(char (&out)[kObjectNameMax], const char* name);
+uint32_t nextGeneration(MachineSegment& m);
+
+// Asks the process-death monitor to watch a process started by this one (a session's child),
+// so its end is noticed even if it never attaches.
+void watchChild(uint32_t pid);
+
+// True (and the process's objects released) when the process in the slot has ended; a cheap
+// check for the moment a peer is about to be relied on. The machine lock must be held.
+bool reapIfGone(MachineSegment& m, int slot);
+
+// Cleanup of a process that left or died; the machine lock must be held.
+void releaseProcessObjects(MachineSegment& m, int slot, bool died);
+// Subsystem parts of that cleanup (each in the module that owns the table).
+void releaseArenaAccess(MachineSegment& m, int slot);
+void releaseSemaphores(MachineSegment& m, int slot, bool died);
+void releaseQueues(MachineSegment& m, int slot);
+void endSessionsOf(MachineSegment& m, uint32_t pid);
+
+// Protection changes of arena ranges in this process.
+void arenaProtect(uint32_t firstUnit, uint32_t units, bool accessible);
+// The file behind the arena.
+int arenaFile();
+// Gives the memory of a freed block back and zeroes it.
+void arenaDiscard(uint32_t firstUnit, uint32_t units);
+
+}  // namespace platform

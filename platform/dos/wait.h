@@ -1,0 +1,40 @@
+// Waiting on a 32-bit word that may live in memory shared with other processes, with an
+// optional absolute deadline, in a way that DosKillThread can interrupt.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include <platform/os2def.h>
+
+namespace platform {
+
+// Milliseconds of CLOCK_MONOTONIC.
+uint64_t monotonicMs();
+uint64_t monotonicNs();
+
+// A deadline for a wait limit in milliseconds; SEM_INDEFINITE_WAIT never expires.
+struct Deadline {
+    bool infinite = true;
+    uint64_t ns = 0;
+    static Deadline after(ULONG timeoutMs);
+    bool passed() const;
+};
+
+enum class WaitResult { Changed, TimedOut, Killed };
+
+// Blocks while word == expected (or until woken, the deadline passes, or the calling thread is
+// killed). Callers re-check their condition after Changed: wake-ups may be spurious.
+WaitResult waitWord(std::atomic<uint32_t>& word, uint32_t expected, const Deadline& deadline);
+// Wakes every waiter on word (after the caller changed it).
+void wakeWord(std::atomic<uint32_t>& word);
+// Bumps the word and wakes every waiter.
+inline void bumpAndWake(std::atomic<uint32_t>& word) {
+    word.fetch_add(1, std::memory_order_seq_cst);
+    wakeWord(word);
+}
+
+// True once DosKillThread has marked the calling thread.
+bool currentThreadKilled();
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+// The machine this process belongs to: its name, sessions and the foreground, for the other
+// platform modules and for tools such as platformctl.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <platform/os2def.h>
+
+namespace platform {
+
+// The name of the machine (PLATFORM_MACHINE, or "pid-<pid>" for a machine of its own); null
+// when the process could not attach (the reason went to stderr).
+const char* machineName();
+// The session this process runs in: 0 (the desktop) unless DosStartSession started it.
+ULONG currentSession();
+// The session in front.
+ULONG foregroundSession();
+// Waits until the foreground changes after the change counted by *seq (start with 0 to get the
+// current state at once); updates *seq and *foreground. ERROR_TIMEOUT when the limit passes.
+APIRET waitForegroundChange(ULONG* seq, ULONG* foreground, ULONG timeoutMs);
+
+struct MachineInfo {
+    std::string name;
+    std::vector<ULONG> pids;
+};
+// The machines of this host that have live processes.
+std::vector<MachineInfo> listMachines();
+
+}  // namespace platform
