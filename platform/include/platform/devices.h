@@ -1,0 +1,28 @@
+// Devices opened by name: "TIMER0$", "MOUSE$" and "GAME$". Which of them exist is a machine
+// setting (PLATFORM_DEVICES, default "TIMER0$,MOUSE$,GAME$"), so a missing device can be tested.
+#pragma once
+
+#include <platform/errors.h>
+#include <platform/os2def.h>
+
+extern "C" {
+
+inline constexpr ULONG OPEN_ACTION_FAIL_IF_NEW = 0x0000;
+inline constexpr ULONG OPEN_ACTION_OPEN_IF_EXISTS = 0x0001;
+inline constexpr ULONG OPEN_ACCESS_READONLY = 0x0000;
+inline constexpr ULONG OPEN_ACCESS_WRITEONLY = 0x0001;
+inline constexpr ULONG OPEN_ACCESS_READWRITE = 0x0002;
+inline constexpr ULONG OPEN_SHARE_DENYNONE = 0x0040;
+inline constexpr ULONG OPEN_FLAGS_FAIL_ON_ERROR = 0x2000;
+
+// Opens a device by name; ERROR_FILE_NOT_FOUND when the machine has no such device.
+APIRET DosOpen(PCSZ name, HFILE* handle, PULONG action, ULONG size, ULONG attribute,
+               ULONG openFlags, ULONG openMode, PVOID extendedAttributes);
+// One device request: category and function select it; the parameter and data buffers go in
+// and out with their lengths.
+APIRET DosDevIOCtl(HFILE handle, ULONG category, ULONG function, PVOID parameter,
+                   ULONG parameterMax, PULONG parameterLength, PVOID data, ULONG dataMax,
+                   PULONG dataLength);
+APIRET DosClose(HFILE handle);
+
+}  // extern "C"
