@@ -105,6 +105,18 @@ struct Session {
     char program[kObjectNameMax];
 };
 
+// Machine-wide state of the screens and the window system.
+struct DisplayState {
+    std::atomic<uint32_t> desktopHostPid;  // the process that hosts PM, 0 = none yet
+    uint32_t screenAddress;                // the desktop surface in the arena
+    uint32_t screenWidth;
+    uint32_t screenHeight;
+    uint32_t screenPitchBytes;
+    uint32_t screenFourcc;
+    std::atomic<uint32_t> screenChangeSeq;  // bumped (and woken) whenever a surface changes
+    uint8_t reserved[4096];                 // room for more of the window system's state
+};
+
 struct MachineSegment {
     uint32_t magic;
     uint32_t version;
@@ -122,6 +134,7 @@ struct MachineSegment {
     Session sessions[kMaxSessions];  // index = session id; 0 is the desktop
     std::atomic<uint32_t> foreground;
     std::atomic<uint32_t> foregroundSeq;
+    DisplayState display;
 };
 
 // The attached machine, or null when attaching failed (the reason went to stderr).

@@ -1,0 +1,97 @@
+// DIVE: the direct video interface over the desktop's screen surface. Image buffers name memory
+// that stays the caller's; the blitter converts, scales (nearest) and clips into the visible
+// rectangles of its set-up; direct writes into the screen are bracketed by
+// DiveAcquireFrameBuffer/DiveDeacquireFrameBuffer, which tell whoever shows the screen that it
+// changed.
+#pragma once
+
+#include <platform/errors.h>
+#include <platform/os2def.h>
+
+extern "C" {
+
+using HDIVE = ULONG;
+using FOURCC = ULONG;
+
+constexpr FOURCC mmioFOURCC(char a, char b, char c, char d) {
+    return static_cast<FOURCC>(static_cast<uint8_t>(a)) |
+           static_cast<FOURCC>(static_cast<uint8_t>(b)) << 8 |
+           static_cast<FOURCC>(static_cast<uint8_t>(c)) << 16 |
+           static_cast<FOURCC>(static_cast<uint8_t>(d)) << 24;
+}
+
+inline constexpr FOURCC FOURCC_LUT8 = mmioFOURCC('L', 'U', 'T', '8');
+inline constexpr FOURCC FOURCC_R565 = mmioFOURCC('R', '5', '6', '5');
+inline constexpr FOURCC FOURCC_R555 = mmioFOURCC('R', '5', '5', '5');
+inline constexpr FOURCC FOURCC_LE12 = mmioFOURCC('L', 'E', '1', '2');
+inline constexpr FOURCC FOURCC_RGB3 = mmioFOURCC('R', 'G', 'B', '3');
+inline constexpr FOURCC FOURCC_BGR3 = mmioFOURCC('B', 'G', 'R', '3');
+inline constexpr FOURCC FOURCC_RGB4 = mmioFOURCC('R', 'G', 'B', '4');
+inline constexpr FOURCC FOURCC_BGR4 = mmioFOURCC('B', 'G', 'R', '4');
+
+// PM rectangle: origin lower left, right and top exclusive.
+struct RECTL {
+    LONG xLeft;
+    LONG yBottom;
+    LONG xRight;
+    LONG yTop;
+};
+using PRECTL = RECTL*;
+
+inline constexpr ULONG DIVE_BUFFER_SCREEN = 0;
+
+struct DIVE_CAPS {
+    ULONG ulStructLen;
+    ULONG ulPlaneCount;
+    BOOL fScreenDirect;       // the screen buffer can be written directly
+    BOOL fBankSwitched;       // direct writes need bank switching
+    ULONG ulDepth;            // bits per pixel
+    ULONG ulHorizontalResolution;
+    ULONG ulVerticalResolution;
+    ULONG ulScanLineBytes;
+    FOURCC fccColorEncoding;
+    ULONG ulApertureSize;
+    ULONG ulInputFormats;     // number of FOURCCs DIVE's blitter takes
+    ULONG ulOutputFormats;
+    ULONG ulFormatLength;     // bytes of pFormatData; on return, the bytes needed
+    PVOID pFormatData;        // input FOURCCs, then output FOURCCs
+};
+using PDIVE_CAPS = DIVE_CAPS*;
+
+// The same 17 words as the client record's blitSetup: pVisDstRects is the 32-bit address of
+// ulNumDstRects rectangles in the arena.
+struct SETUP_BLITTER {
+    ULONG ulStructLen;
+    ULONG fInvert;
+    FOURCC fccSrcColorFormat;
+    ULONG ulSrcWidth;
+    ULONG ulSrcHeight;
+    ULONG ulSrcPosX;
+    ULONG ulSrcPosY;
+    ULONG ulDitherType;
+    FOURCC fccDstColorFormat;
+    ULONG ulDstWidth;
+    ULONG ulDstHeight;
+    LONG lDstPosX;
+    LONG lDstPosY;
+    LONG lScreenPosX;
+    LONG lScreenPosY;
+    ULONG ulNumDstRects;
+    ULONG pVisDstRects;
+};
+using PSETUP_BLITTER = SETUP_BLITTER*;
+static_assert(sizeof(SETUP_BLITTER) == 68);
+
+APIRET DiveQueryCaps(PDIVE_CAPS caps, ULONG planeBuffer);
+APIRET DiveOpen(HDIVE* dive, BOOL nonScreenInstance, PVOID* frameBuffer);
+APIRET DiveClose(HDIVE dive);
+APIRET DiveAllocImageBuffer(HDIVE dive, PULONG bufferNumber, FOURCC format, ULONG width,
+                            ULONG height, ULONG lineBytes, BYTE* image);
+APIRET DiveFreeImageBuffer(HDIVE dive, ULONG bufferNumber);
+APIRET DiveSetupBlitter(HDIVE dive, PSETUP_BLITTER setup);  // null switches the blitter off
+APIRET DiveSetSourcePalette(HDIVE dive, ULONG first, ULONG count, const BYTE* entries);
+APIRET DiveBlitImage(HDIVE dive, ULONG sourceBuffer, ULONG destinationBuffer);
+APIRET DiveAcquireFrameBuffer(HDIVE dive, PRECTL rect);
+APIRET DiveDeacquireFrameBuffer(HDIVE dive);
+
+}  // extern "C"
