@@ -29,15 +29,6 @@ inline constexpr FOURCC FOURCC_BGR3 = mmioFOURCC('B', 'G', 'R', '3');
 inline constexpr FOURCC FOURCC_RGB4 = mmioFOURCC('R', 'G', 'B', '4');
 inline constexpr FOURCC FOURCC_BGR4 = mmioFOURCC('B', 'G', 'R', '4');
 
-// PM rectangle: origin lower left, right and top exclusive.
-struct RECTL {
-    LONG xLeft;
-    LONG yBottom;
-    LONG xRight;
-    LONG yTop;
-};
-using PRECTL = RECTL*;
-
 inline constexpr ULONG DIVE_BUFFER_SCREEN = 0;
 
 struct DIVE_CAPS {

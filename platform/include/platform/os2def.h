@@ -35,5 +35,21 @@ using MPARAM = void*;
 using MRESULT = void*;
 using HWND = ULONG;
 
+// A point and a rectangle in PM coordinates: origin lower left, y upwards; a rectangle's right
+// and top edges are exclusive.
+struct POINTL {
+    LONG x;
+    LONG y;
+};
+using PPOINTL = POINTL*;
+
+struct RECTL {
+    LONG xLeft;
+    LONG yBottom;
+    LONG xRight;
+    LONG yTop;
+};
+using PRECTL = RECTL*;
+
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
