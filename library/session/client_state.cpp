@@ -1,10 +1,10 @@
 // The client-state record, the callbacks, the viewport globals and the debug log.
+#include <platform/dos.h>
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
-
-#include <platform/dos.h>
 
 #include "session/client.h"
 

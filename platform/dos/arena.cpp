@@ -2,11 +2,10 @@
 // the machine. Each process sees only the blocks it allocated or got; the rest of the arena is
 // inaccessible to it.
 #include <fcntl.h>
+#include <platform/dos.h>
 #include <sys/mman.h>
 
 #include <cstring>
-
-#include <platform/dos.h>
 
 #include "machine.h"
 

@@ -2,7 +2,10 @@
 // machine dies so that nothing it held stays held and nobody waits for it for ever.
 #include "machine.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <platform/errors.h>
+#include <platform/machine.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -12,8 +15,6 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <dirent.h>
 
 #include <cctype>
 #include <cerrno>
@@ -28,9 +29,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <platform/errors.h>
-#include <platform/machine.h>
 
 #include "wait.h"
 
@@ -287,7 +285,8 @@ int openLockedSegment(const std::string& path) {
         flock(fd, LOCK_EX);
         // The last process may have unlinked the segment between our open and our lock: then
         // this fd names a dead object and we start over.
-        struct stat byFd{}, byName{};
+        struct stat byFd {
+        }, byName{};
         std::string file = "/dev/shm" + path;
         if (fstat(fd, &byFd) == 0 && stat(file.c_str(), &byName) == 0 &&
             byFd.st_ino == byName.st_ino)
@@ -316,15 +315,15 @@ bool attach() {
         failAttach(std::string("shm_open: ") + std::strerror(errno));
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     fstat(a.segmentFd, &st);
     bool fresh = static_cast<size_t>(st.st_size) != sizeof(MachineSegment);
     if (fresh && ftruncate(a.segmentFd, sizeof(MachineSegment)) != 0) {
         failAttach(std::string("ftruncate: ") + std::strerror(errno));
         return false;
     }
-    void* p = mmap(nullptr, sizeof(MachineSegment), PROT_READ | PROT_WRITE, MAP_SHARED,
-                   a.segmentFd, 0);
+    void* p =
+        mmap(nullptr, sizeof(MachineSegment), PROT_READ | PROT_WRITE, MAP_SHARED, a.segmentFd, 0);
     a.arenaFd = shm_open(a.arenaPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (p == MAP_FAILED || a.arenaFd < 0) {
         failAttach(std::string("mapping the machine: ") + std::strerror(errno));
@@ -374,8 +373,8 @@ bool attach() {
     }
 
     int flags = MAP_SHARED | (arenaReserved ? MAP_FIXED : MAP_FIXED_NOREPLACE);
-    void* arena = mmap(reinterpret_cast<void*>(kArenaBase), kArenaSize, PROT_NONE, flags,
-                       a.arenaFd, 0);
+    void* arena =
+        mmap(reinterpret_cast<void*>(kArenaBase), kArenaSize, PROT_NONE, flags, a.arenaFd, 0);
     if (arena != reinterpret_cast<void*>(kArenaBase)) {
         {
             MachineLock lock;
@@ -411,7 +410,9 @@ MachineSegment* machine() {
     return attachment().segment;
 }
 
-int arenaFile() { return attachment().arenaFd; }
+int arenaFile() {
+    return attachment().arenaFd;
+}
 
 int selfSlot() {
     machine();
@@ -424,9 +425,13 @@ MachineLock::MachineLock() {
     if (rc == EOWNERDEAD) pthread_mutex_consistent(&attachment().segment->lock);
 }
 
-MachineLock::~MachineLock() { pthread_mutex_unlock(&attachment().segment->lock); }
+MachineLock::~MachineLock() {
+    pthread_mutex_unlock(&attachment().segment->lock);
+}
 
-bool sameName(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+bool sameName(const char* a, const char* b) {
+    return strcasecmp(a, b) == 0;
+}
 
 bool storeName(char (&out)[kObjectNameMax], const char* name) {
     size_t n = strnlen(name, kObjectNameMax);
@@ -492,7 +497,9 @@ void watchChild(uint32_t pid) {
 
 // ---- Public helpers of <platform/machine.h> ----------------------------------------------------
 
-const char* machineName() { return machine() ? attachment().name.c_str() : nullptr; }
+const char* machineName() {
+    return machine() ? attachment().name.c_str() : nullptr;
+}
 
 ULONG currentSession() {
     MachineSegment* m = machine();
@@ -530,7 +537,7 @@ std::vector<MachineInfo> listMachines() {
         if (file.rfind("zentravo-machine-", 0) != 0) continue;
         int fd = shm_open(("/" + file).c_str(), O_RDONLY | O_CLOEXEC, 0);
         if (fd < 0) continue;
-        struct stat st{};
+        struct stat st {};
         if (fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) == sizeof(MachineSegment)) {
             void* p = mmap(nullptr, sizeof(MachineSegment), PROT_READ, MAP_SHARED, fd, 0);
             if (p != MAP_FAILED) {

@@ -3,18 +3,17 @@
 // attached processes. Internal to the platform library.
 #pragma once
 
+#include <platform/os2def.h>
 #include <pthread.h>
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 
-#include <platform/os2def.h>
-
 namespace platform {
 
 inline constexpr uint32_t kMachineMagic = 0x5A4D4143;  // "ZMAC"
-inline constexpr uint32_t kMachineVersion = 1;
+inline constexpr uint32_t kMachineVersion = 2;
 inline constexpr size_t kMachineNameMax = 64;
 inline constexpr size_t kObjectNameMax = 256;
 inline constexpr int kMaxProcesses = 64;
@@ -35,8 +34,8 @@ using ProcessMask = uint64_t;
 static_assert(kMaxProcesses <= 64, "a process mask is one 64-bit word");
 
 struct ProcessSlot {
-    uint32_t pid;             // 0: free
-    uint64_t startTime;       // kernel start time, so a reused pid is not taken for this one
+    uint32_t pid;        // 0: free
+    uint64_t startTime;  // kernel start time, so a reused pid is not taken for this one
     uint32_t sessionId;
 };
 
@@ -45,16 +44,16 @@ struct ArenaBlock {
     uint32_t gettable;
     uint32_t firstUnit;
     uint32_t units;
-    ProcessMask access;       // processes that may use the block
+    ProcessMask access;  // processes that may use the block
 };
 
 // Every shared object carries a generation, so a handle to a freed slot is refused.
 struct ObjectHeader {
     uint32_t live;
     uint32_t generation;
-    uint32_t shared;          // 0: private to creatorSlot
+    uint32_t shared;  // 0: private to creatorSlot
     int32_t creatorSlot;
-    char name[kObjectNameMax];  // empty for unnamed objects
+    char name[kObjectNameMax];      // empty for unnamed objects
     uint16_t opens[kMaxProcesses];  // open count per process
 };
 
@@ -69,7 +68,7 @@ struct EventSem {
 
 struct MutexSem {
     ObjectHeader h;
-    std::atomic<uint64_t> owner;   // (slot + 1) << 32 | thread id; 0 when free
+    std::atomic<uint64_t> owner;  // (slot + 1) << 32 | thread id; 0 when free
     uint32_t requestCount;
     std::atomic<uint32_t> ownerDied;
     std::atomic<uint32_t> seq;
@@ -87,9 +86,9 @@ struct Queue {
     ObjectHeader h;
     uint32_t ownerPid;
     uint32_t order;
-    uint32_t head;            // index of the oldest element
+    uint32_t head;  // index of the oldest element
     uint32_t count;
-    uint32_t notifySem;       // posted on every write once a no-wait read found the queue empty
+    uint32_t notifySem;  // posted on every write once a no-wait read found the queue empty
     std::atomic<uint32_t> seq;
     QueueElement elements[kQueueCapacity];
 };
@@ -113,6 +112,9 @@ struct DisplayState {
     uint32_t screenHeight;
     uint32_t screenPitchBytes;
     uint32_t screenFourcc;
+    uint32_t screenAccess;                  // ScreenAccess of platform/screen/screen_settings.h
+    uint32_t diveInputCount;                // FOURCCs that DIVE's blitter takes (the machine's
+    uint32_t diveInputs[8];                 // PLATFORM_DIVE_INPUTS)
     std::atomic<uint32_t> screenChangeSeq;  // bumped (and woken) whenever a surface changes
     uint8_t reserved[4096];                 // room for more of the window system's state
 };
@@ -122,7 +124,7 @@ struct MachineSegment {
     uint32_t version;
     std::atomic<uint32_t> initialised;
     char name[kMachineNameMax];
-    pthread_mutex_t lock;          // robust, process-shared: guards every table below
+    pthread_mutex_t lock;  // robust, process-shared: guards every table below
     std::atomic<uint32_t> membersSeq;
     ProcessSlot processes[kMaxProcesses];
     uint32_t nextGeneration;
@@ -143,7 +145,7 @@ MachineSegment* machine();
 int selfSlot();
 // Takes the machine lock; recovers the tables' lock when its holder died.
 class MachineLock {
-public:
+  public:
     MachineLock();
     ~MachineLock();
     MachineLock(const MachineLock&) = delete;
@@ -155,9 +157,15 @@ enum HandleKind : uint32_t { kHandleEvent = 1, kHandleMutex = 2, kHandleQueue = 
 inline uint32_t makeHandle(HandleKind kind, uint32_t generation, uint32_t index) {
     return (static_cast<uint32_t>(kind) << 28) | ((generation & 0xFFFF) << 12) | (index & 0xFFF);
 }
-inline uint32_t handleKind(uint32_t h) { return h >> 28; }
-inline uint32_t handleGeneration(uint32_t h) { return (h >> 12) & 0xFFFF; }
-inline uint32_t handleIndex(uint32_t h) { return h & 0xFFF; }
+inline uint32_t handleKind(uint32_t h) {
+    return h >> 28;
+}
+inline uint32_t handleGeneration(uint32_t h) {
+    return (h >> 12) & 0xFFFF;
+}
+inline uint32_t handleIndex(uint32_t h) {
+    return h & 0xFFF;
+}
 
 // Case-insensitive comparison of object names.
 bool sameName(const char* a, const char* b);

@@ -1,9 +1,8 @@
 // Named queues: one reading process (the creator), any number of writers on the machine.
+#include <platform/dos.h>
 #include <unistd.h>
 
 #include <cstring>
-
-#include <platform/dos.h>
 
 #include "machine.h"
 #include "semaphores.h"

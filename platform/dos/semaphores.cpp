@@ -1,9 +1,9 @@
 // Event and mutex semaphores, private to a process or shared by name across the machine.
 #include "semaphores.h"
 
-#include <cstring>
-
 #include <platform/dos.h>
+
+#include <cstring>
 
 #include "machine.h"
 #include "wait.h"

@@ -1,6 +1,8 @@
 // Sessions: programs started on the machine, and which one is in front (0 is the desktop).
 #include <dlfcn.h>
 #include <link.h>
+#include <platform/dos.h>
+#include <platform/machine.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,9 +12,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <platform/dos.h>
-#include <platform/machine.h>
 
 #include "machine.h"
 #include "wait.h"
@@ -28,7 +27,7 @@ std::string directoryOf(const std::string& path) {
 }
 
 bool executable(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
@@ -84,7 +83,7 @@ void setForeground(MachineSegment& m, uint32_t id) {
 bool sessionAlive(const Session& s) {
     if (s.state != kSessionRunning) return false;
     if (s.pid == 0) return true;
-    struct stat st{};
+    struct stat st {};
     std::string proc = "/proc/" + std::to_string(s.pid) + "/stat";
     if (stat(proc.c_str(), &st) != 0) return false;
     // A zombie has ended.

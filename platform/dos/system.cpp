@@ -1,13 +1,12 @@
 // The millisecond counter, system values and module handles.
 #include <dlfcn.h>
 #include <link.h>
+#include <platform/dos.h>
 
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include <platform/dos.h>
 
 #include "wait.h"
 
@@ -25,9 +24,8 @@ Modules& modules() {
 
 // "Zentravo.DLL", "zentravo" and "libzentravo.so" all name the same module.
 std::string baseName(const std::string& name) {
-    std::string s = name.substr(name.find_last_of("/\\") == std::string::npos
-                                    ? 0
-                                    : name.find_last_of("/\\") + 1);
+    std::string s = name.substr(
+        name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
     for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (s.rfind("lib", 0) == 0 && s.find(".so") != std::string::npos) s = s.substr(3);
     for (const char* ext : {".dll", ".so", ".exe"}) {

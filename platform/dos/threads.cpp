@@ -1,5 +1,6 @@
 // Threads with small ids, waiting for their end, and killing a thread at its next platform wait.
 #include <linux/futex.h>
+#include <platform/dos.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -11,8 +12,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-
-#include <platform/dos.h>
 
 #include "wait.h"
 
@@ -27,18 +26,18 @@ struct ThreadRecord {
     TID tid = 0;
     PFNTHREAD fn = nullptr;
     ULONG param = 0;
-    bool started = false;                 // created by DosCreateThread
+    bool started = false;  // created by DosCreateThread
     std::atomic<uint32_t> killed{0};
-    std::atomic<uint32_t> ended{0};       // futex word for DosWaitThread
+    std::atomic<uint32_t> ended{0};  // futex word for DosWaitThread
     std::atomic<std::atomic<uint32_t>*> waitingOn{nullptr};
-    std::atomic<uint32_t> sleepWord{0};   // what DosSleep waits on
+    std::atomic<uint32_t> sleepWord{0};  // what DosSleep waits on
 };
 
 struct Registry {
     std::mutex lock;
     TID nextTid = 1;
     std::map<TID, std::shared_ptr<ThreadRecord>> live;
-    std::atomic<uint32_t> anyEnded{0};    // bumped when a started thread ends (DosWaitThread 0)
+    std::atomic<uint32_t> anyEnded{0};  // bumped when a started thread ends (DosWaitThread 0)
 };
 
 Registry& registry() {
@@ -99,7 +98,9 @@ std::shared_ptr<ThreadRecord> find(TID tid) {
     return it == r.live.end() ? nullptr : it->second;
 }
 
-[[gnu::constructor]] void registerLoadingThread() { current(); }
+[[gnu::constructor]] void registerLoadingThread() {
+    current();
+}
 
 long futex(std::atomic<uint32_t>* word, int op, uint32_t value, const timespec* ts,
            uint32_t bitset) {
@@ -114,7 +115,9 @@ uint64_t monotonicNs() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
 }
 
-uint64_t monotonicMs() { return monotonicNs() / 1000000ull; }
+uint64_t monotonicMs() {
+    return monotonicNs() / 1000000ull;
+}
 
 Deadline Deadline::after(ULONG timeoutMs) {
     Deadline d;
@@ -124,9 +127,13 @@ Deadline Deadline::after(ULONG timeoutMs) {
     return d;
 }
 
-bool Deadline::passed() const { return !infinite && monotonicNs() >= ns; }
+bool Deadline::passed() const {
+    return !infinite && monotonicNs() >= ns;
+}
 
-bool currentThreadKilled() { return current().killed.load(std::memory_order_seq_cst) != 0; }
+bool currentThreadKilled() {
+    return current().killed.load(std::memory_order_seq_cst) != 0;
+}
 
 WaitResult waitWord(std::atomic<uint32_t>& word, uint32_t expected, const Deadline& deadline) {
     ThreadRecord& self = current();
@@ -157,7 +164,9 @@ WaitResult waitWord(std::atomic<uint32_t>& word, uint32_t expected, const Deadli
     return result;
 }
 
-void wakeWord(std::atomic<uint32_t>& word) { futex(&word, FUTEX_WAKE, INT_MAX, nullptr, 0); }
+void wakeWord(std::atomic<uint32_t>& word) {
+    futex(&word, FUTEX_WAKE, INT_MAX, nullptr, 0);
+}
 
 }  // namespace platform
 
@@ -233,11 +242,12 @@ APIRET DosKillThread(TID tid) {
     return NO_ERROR;
 }
 
-TID DosQueryThreadId() { return current().tid; }
+TID DosQueryThreadId() {
+    return current().tid;
+}
 
 APIRET DosSetPriority(ULONG scope, ULONG priorityClass, LONG delta, ULONG /*id*/) {
-    if (scope > PRTYS_THREAD || priorityClass > PRTYC_FOREGROUNDSERVER || delta < -31 ||
-        delta > 31)
+    if (scope > PRTYS_THREAD || priorityClass > PRTYC_FOREGROUNDSERVER || delta < -31 || delta > 31)
         return ERROR_INVALID_PARAMETER;
     // The host decides how much of this it grants: a thread may ask for a better nice value
     // only with privileges, and a refusal is not the caller's failure.

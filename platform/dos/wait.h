@@ -2,10 +2,10 @@
 // optional absolute deadline, in a way that DosKillThread can interrupt.
 #pragma once
 
+#include <platform/os2def.h>
+
 #include <atomic>
 #include <cstdint>
-
-#include <platform/os2def.h>
 
 namespace platform {
 

@@ -34,18 +34,18 @@ inline constexpr ULONG DIVE_BUFFER_SCREEN = 0;
 struct DIVE_CAPS {
     ULONG ulStructLen;
     ULONG ulPlaneCount;
-    BOOL fScreenDirect;       // the screen buffer can be written directly
-    BOOL fBankSwitched;       // direct writes need bank switching
-    ULONG ulDepth;            // bits per pixel
+    BOOL fScreenDirect;  // the screen buffer can be written directly
+    BOOL fBankSwitched;  // direct writes need bank switching
+    ULONG ulDepth;       // bits per pixel
     ULONG ulHorizontalResolution;
     ULONG ulVerticalResolution;
     ULONG ulScanLineBytes;
     FOURCC fccColorEncoding;
     ULONG ulApertureSize;
-    ULONG ulInputFormats;     // number of FOURCCs DIVE's blitter takes
+    ULONG ulInputFormats;  // number of FOURCCs DIVE's blitter takes
     ULONG ulOutputFormats;
-    ULONG ulFormatLength;     // bytes of pFormatData; on return, the bytes needed
-    PVOID pFormatData;        // input FOURCCs, then output FOURCCs
+    ULONG ulFormatLength;  // bytes of pFormatData; on return, the bytes needed
+    PVOID pFormatData;     // input FOURCCs, then output FOURCCs
 };
 using PDIVE_CAPS = DIVE_CAPS*;
 

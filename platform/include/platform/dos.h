@@ -138,7 +138,7 @@ struct STARTDATA {
     USHORT FgBg;
     USHORT TraceOpt;
     PCSZ PgmTitle;
-    PCSZ PgmName;  // found beside this executable, beside the platform library, then on PATH
+    PCSZ PgmName;    // found beside this executable, beside the platform library, then on PATH
     PCSZ PgmInputs;  // arguments, separated by blanks
     PVOID TermQ;
     PVOID Environment;

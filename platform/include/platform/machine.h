@@ -2,10 +2,10 @@
 // platform modules and for tools such as platformctl.
 #pragma once
 
+#include <platform/os2def.h>
+
 #include <string>
 #include <vector>
-
-#include <platform/os2def.h>
 
 namespace platform {
 
