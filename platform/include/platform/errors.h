@@ -11,11 +11,15 @@ inline constexpr APIRET ERROR_PATH_NOT_FOUND = 3;
 inline constexpr APIRET ERROR_ACCESS_DENIED = 5;
 inline constexpr APIRET ERROR_INVALID_HANDLE = 6;
 inline constexpr APIRET ERROR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr APIRET ERROR_WRITE_FAULT = 29;
+inline constexpr APIRET ERROR_READ_FAULT = 30;
 inline constexpr APIRET ERROR_NOT_SUPPORTED = 50;
 inline constexpr APIRET ERROR_INVALID_PARAMETER = 87;
 inline constexpr APIRET ERROR_INTERRUPT = 95;
 inline constexpr APIRET ERROR_TOO_MANY_SEMAPHORES = 100;
 inline constexpr APIRET ERROR_SEM_OWNER_DIED = 105;
+inline constexpr APIRET ERROR_BUFFER_OVERFLOW = 111;
+inline constexpr APIRET ERROR_DISK_FULL = 112;
 inline constexpr APIRET ERROR_INVALID_NAME = 123;
 inline constexpr APIRET ERROR_BUSY = 170;
 inline constexpr APIRET ERROR_SEM_NOT_FOUND = 187;
@@ -39,3 +43,7 @@ inline constexpr APIRET ERROR_TIMEOUT = 640;
 
 // The platform could not attach this process to its machine (see stderr for why).
 inline constexpr APIRET ERROR_PLATFORM_NO_MACHINE = 0x8001;
+// A profile file is damaged or truncated (see stderr for the line and the reason).
+inline constexpr APIRET ERROR_PROFILE_DAMAGED = 0x8002;
+// A profile has no such application or key.
+inline constexpr APIRET ERROR_PROFILE_NOT_FOUND = 0x8003;
