@@ -1,0 +1,54 @@
+// Opening and closing DIVE instances, and the bracket around direct writes to the screen.
+#include <platform/dive.h>
+
+#include "../screen/desktop_screen.h"
+#include "dive_instances.h"
+
+using namespace platform;
+using namespace platform::dive;
+
+extern "C" {
+
+// Only screen instances exist: an off-screen instance (blits between image buffers) is
+// refused with ERROR_NOT_SUPPORTED, since nothing in the system asks for one.
+APIRET DiveOpen(HDIVE* dive, BOOL nonScreenInstance, PVOID* frameBuffer) {
+    if (!dive) return ERROR_INVALID_PARAMETER;
+    *dive = 0;
+    if (frameBuffer) *frameBuffer = nullptr;
+    if (nonScreenInstance) return ERROR_NOT_SUPPORTED;
+    const ScreenSurface* screen = desktopScreen();
+    if (!screen) return ERROR_NOT_SUPPORTED;
+    if (!openInstance(screen, dive)) return ERROR_NOT_ENOUGH_MEMORY;
+    // The linear frame buffer's address is only handed out when it may be written directly.
+    if (frameBuffer && screen->directAccess) *frameBuffer = screen->pixels;
+    return NO_ERROR;
+}
+
+APIRET DiveClose(HDIVE dive) {
+    InstanceGuard in(dive);
+    if (!in) return ERROR_INVALID_HANDLE;
+    const bool wasAcquired = in->acquired.load();
+    in.close();
+    if (wasAcquired) markScreenChanged();
+    return NO_ERROR;
+}
+
+// The rectangle says nothing that matters here (callers pass an all-zero one): the whole
+// screen is acquired, and may be null.
+APIRET DiveAcquireFrameBuffer(HDIVE dive, PRECTL /*rect*/) {
+    InstanceGuard in(dive);
+    if (!in) return ERROR_INVALID_HANDLE;
+    if (!in->screen->directAccess) return ERROR_NOT_SUPPORTED;
+    if (in->acquired.exchange(true)) return ERROR_BUSY;
+    return NO_ERROR;
+}
+
+APIRET DiveDeacquireFrameBuffer(HDIVE dive) {
+    InstanceGuard in(dive);
+    if (!in) return ERROR_INVALID_HANDLE;
+    if (!in->acquired.exchange(false)) return ERROR_NOT_OWNER;
+    markScreenChanged();
+    return NO_ERROR;
+}
+
+}  // extern "C"
