@@ -90,6 +90,7 @@ struct Queue {
     uint32_t count;
     uint32_t notifySem;  // posted on every write once a no-wait read found the queue empty
     std::atomic<uint32_t> seq;
+    std::atomic<uint32_t> readers;  // threads blocked in a read
     QueueElement elements[kQueueCapacity];
 };
 
@@ -112,10 +113,10 @@ inline constexpr int kDesktopWindowsMax = 32;
 inline constexpr size_t kDesktopTitleMax = 64;
 
 enum DesktopInputKind : uint32_t {
-    kInputKey = 1,             // a = PM scan code, b = 1 pressed / 0 released
-    kInputPointerTo = 2,       // a, b = desktop position (PM coordinates)
-    kInputPointerBy = 3,       // a, b = motion (PM orientation: b > 0 is upwards)
-    kInputButton = 4,          // a = button 1..3, b = 1 pressed / 0 released
+    kInputKey = 1,        // a = PM scan code, b = 1 pressed / 0 released
+    kInputPointerTo = 2,  // a, b = desktop position (PM coordinates)
+    kInputPointerBy = 3,  // a, b = motion (PM orientation: b > 0 is upwards)
+    kInputButton = 4,     // a = button 1..3, b = 1 pressed / 0 released
 };
 
 struct DesktopInputEvent {
@@ -155,7 +156,7 @@ struct DesktopState {
     // Constraint rectangle, screen coordinates with y downwards, inclusive corners, packed as
     // x1 | y1 << 16 | (x2 + 1) << 32 | (y2 + 1) << 48; 0 means the whole screen.
     std::atomic<uint64_t> pointerConstraint;
-    std::atomic<uint32_t> pointerSeq;       // bumped when any pointer field changes
+    std::atomic<uint32_t> pointerSeq;  // bumped when any pointer field changes
     // Alarms by WA_* type, and a counter bumped (and woken) by each.
     std::atomic<uint32_t> alarms[3];
     std::atomic<uint32_t> alarmSeq;

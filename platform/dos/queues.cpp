@@ -108,6 +108,7 @@ APIRET DosWriteQueue(HQUEUE hq, ULONG request, ULONG cbData, PVOID pbData, ULONG
     if (data > 0xFFFFFFFFu) return ERROR_INVALID_PARAMETER;  // the data word is 32 bits
     MachineSegment* m = machine();
     if (!m) return ERROR_PLATFORM_NO_MACHINE;
+    DeferredWake wake;
     MachineLock lock;
     Queue* q = lookup(*m, hq);
     // A queue whose owner has died is closed now rather than when the death is noticed.
@@ -135,8 +136,8 @@ APIRET DosWriteQueue(HQUEUE hq, ULONG request, ULONG cbData, PVOID pbData, ULONG
     }
     q->elements[slot] = e;
     q->count++;
-    bumpAndWake(q->seq);
-    if (q->notifySem) postEventLocked(*m, q->notifySem);
+    if (q->readers.load()) wake.bump(q->seq);  // no system call when nobody waits
+    if (q->notifySem) postEventLocked(*m, q->notifySem, wake);
     return NO_ERROR;
 }
 
@@ -147,15 +148,21 @@ APIRET DosReadQueue(HQUEUE hq, PREQUESTDATA request, PULONG cbData, PPVOID pbDat
     if (wait == DCWW_NOWAIT && hsem && !eventHandleUsable(hsem)) return ERROR_INVALID_HANDLE;
     MachineSegment* m = machine();
     if (!m) return ERROR_PLATFORM_NO_MACHINE;
+    Queue* q = nullptr;
+    bool registered = false;  // counted in readers, so writes wake us
     for (;;) {
-        Queue* q = nullptr;
         uint32_t seen = 0;
         {
             MachineLock lock;
-            q = lookup(*m, hq);
-            if (!q) return ERROR_QUE_INVALID_HANDLE;
-            if (q->h.creatorSlot != selfSlot()) return ERROR_QUE_PROC_NOT_OWNED;
+            if (registered) {
+                if (lookup(*m, hq) != q) return ERROR_QUE_INVALID_HANDLE;  // closed under us
+            } else {
+                q = lookup(*m, hq);
+                if (!q) return ERROR_QUE_INVALID_HANDLE;
+                if (q->h.creatorSlot != selfSlot()) return ERROR_QUE_PROC_NOT_OWNED;
+            }
             if (q->count > 0) {
+                if (registered) q->readers.fetch_sub(1);
                 QueueElement e = q->elements[q->head];
                 q->head = (q->head + 1) % kQueueCapacity;
                 q->count--;
@@ -170,9 +177,15 @@ APIRET DosReadQueue(HQUEUE hq, PREQUESTDATA request, PULONG cbData, PPVOID pbDat
                 if (hsem) q->notifySem = hsem;
                 return ERROR_QUE_EMPTY;
             }
+            if (currentThreadKilled()) {
+                if (registered) q->readers.fetch_sub(1);
+                return ERROR_INTERRUPT;
+            }
+            if (!registered) q->readers.fetch_add(1);
+            registered = true;
             seen = q->seq.load();
         }
-        if (waitWord(q->seq, seen, Deadline{}) == WaitResult::Killed) return ERROR_INTERRUPT;
+        waitWord(q->seq, seen, Deadline{});  // whatever woke us is judged above
     }
 }
 

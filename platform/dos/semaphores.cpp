@@ -12,6 +12,7 @@ namespace platform {
 namespace {
 
 constexpr char kSemPrefix[] = "\\SEM32\\";
+constexpr APIRET kKeepWaiting = ~APIRET{0};
 
 uint64_t selfOwner() {
     return (static_cast<uint64_t>(selfSlot()) + 1) << 32 | DosQueryThreadId();
@@ -98,11 +99,11 @@ APIRET open(T (&table)[N], HandleKind kind, PCSZ name, uint32_t* handle) {
 
 }  // namespace
 
-void postEventLocked(MachineSegment& m, uint32_t handle) {
+void postEventLocked(MachineSegment& m, uint32_t handle, DeferredWake& wake) {
     if (EventSem* s = lookup(m.eventSems, kHandleEvent, handle)) {
         if (s->postCount.load() < 0xFFFF) s->postCount.fetch_add(1);
         s->deathsSeen = s->deaths.load();
-        bumpAndWake(s->seq);
+        if (s->waiters.load()) wake.bump(s->seq);
     }
 }
 
@@ -194,6 +195,7 @@ APIRET DosCloseEventSem(HEV hev) {
 APIRET DosPostEventSem(HEV hev) {
     MachineSegment* m = machine();
     if (!m) return ERROR_PLATFORM_NO_MACHINE;
+    DeferredWake wake;
     MachineLock lock;
     EventSem* s = usable(m->eventSems, kHandleEvent, hev);
     if (!s) return ERROR_INVALID_HANDLE;
@@ -201,7 +203,7 @@ APIRET DosPostEventSem(HEV hev) {
     if (before >= 0xFFFF) return ERROR_TOO_MANY_POSTS;
     s->postCount.store(before + 1);
     s->deathsSeen = s->deaths.load();
-    bumpAndWake(s->seq);
+    if (s->waiters.load()) wake.bump(s->seq);  // no system call when nobody waits
     return before ? ERROR_ALREADY_POSTED : NO_ERROR;
 }
 
@@ -233,45 +235,37 @@ APIRET DosWaitEventSem(HEV hev, ULONG timeoutMs) {
     if (!m) return ERROR_PLATFORM_NO_MACHINE;
     const Deadline deadline = Deadline::after(timeoutMs);
     EventSem* s = nullptr;
-    {
-        MachineLock lock;
-        s = usable(m->eventSems, kHandleEvent, hev);
-        if (!s) return ERROR_INVALID_HANDLE;
-        s->waiters.fetch_add(1);
-    }
-    APIRET result = NO_ERROR;
+    bool registered = false;  // counted in waiters, so posts wake us
     for (;;) {
-        uint32_t seen = s->seq.load();
+        uint32_t seen = 0;
         {
             MachineLock lock;
-            if (!lookup(m->eventSems, kHandleEvent, hev)) {
-                return ERROR_INVALID_HANDLE;  // closed under us; its waiter count went with it
+            if (registered) {
+                if (lookup(m->eventSems, kHandleEvent, hev) != s)
+                    return ERROR_INVALID_HANDLE;  // closed under us; its count went with it
+            } else if (!(s = usable(m->eventSems, kHandleEvent, hev))) {
+                return ERROR_INVALID_HANDLE;
             }
-            if (s->postCount.load() > 0) break;
+            APIRET result = kKeepWaiting;
+            if (s->postCount.load() > 0) result = NO_ERROR;
             // A process that had the semaphore open died since it was last posted or reset:
             // the post this wait hopes for may never come.
-            if (s->deaths.load() != s->deathsSeen) {
+            else if (s->deaths.load() != s->deathsSeen)
                 result = ERROR_SEM_OWNER_DIED;
-                break;
+            else if (timeoutMs == SEM_IMMEDIATE_RETURN || deadline.passed())
+                result = ERROR_TIMEOUT;
+            else if (currentThreadKilled())
+                result = ERROR_INTERRUPT;
+            if (result != kKeepWaiting) {
+                if (registered) s->waiters.fetch_sub(1);
+                return result;
             }
+            if (!registered) s->waiters.fetch_add(1);
+            registered = true;
+            seen = s->seq.load();
         }
-        if (timeoutMs == SEM_IMMEDIATE_RETURN) {
-            result = ERROR_TIMEOUT;
-            break;
-        }
-        WaitResult r = waitWord(s->seq, seen, deadline);
-        if (r == WaitResult::Killed) {
-            result = ERROR_INTERRUPT;
-            break;
-        }
-        if (r == WaitResult::TimedOut && s->postCount.load() == 0) {
-            result = ERROR_TIMEOUT;
-            break;
-        }
+        waitWord(s->seq, seen, deadline);  // whatever woke us is judged above
     }
-    MachineLock lock;
-    if (lookup(m->eventSems, kHandleEvent, hev)) s->waiters.fetch_sub(1);
-    return result;
 }
 
 // ---- Mutex semaphores -------------------------------------------------------------------------
@@ -348,13 +342,14 @@ APIRET DosRequestMutexSem(HMTX hmtx, ULONG timeoutMs) {
 APIRET DosReleaseMutexSem(HMTX hmtx) {
     MachineSegment* m = machine();
     if (!m) return ERROR_PLATFORM_NO_MACHINE;
+    DeferredWake wake;
     MachineLock lock;
     MutexSem* x = usable(m->mutexSems, kHandleMutex, hmtx);
     if (!x) return ERROR_INVALID_HANDLE;
     if (x->owner.load() != selfOwner()) return ERROR_NOT_OWNER;
     if (--x->requestCount == 0) {
         x->owner.store(0);
-        bumpAndWake(x->seq);
+        wake.bump(x->seq);
     }
     return NO_ERROR;
 }

@@ -34,6 +34,31 @@ inline void bumpAndWake(std::atomic<uint32_t>& word) {
     wakeWord(word);
 }
 
+// Bumps words now and wakes their waiters later, when it goes out of scope. Declared before a
+// MachineLock, it wakes after the lock is released, so a woken waiter does not run straight
+// into the lock that its waker still holds.
+class DeferredWake {
+  public:
+    DeferredWake() = default;
+    DeferredWake(const DeferredWake&) = delete;
+    DeferredWake& operator=(const DeferredWake&) = delete;
+    ~DeferredWake() {
+        for (int i = 0; i < count_; ++i) wakeWord(*words_[i]);
+    }
+    void bump(std::atomic<uint32_t>& word) {
+        word.fetch_add(1, std::memory_order_seq_cst);
+        if (count_ < kMax)
+            words_[count_++] = &word;
+        else
+            wakeWord(word);
+    }
+
+  private:
+    static constexpr int kMax = 4;
+    std::atomic<uint32_t>* words_[kMax] = {};
+    int count_ = 0;
+};
+
 // True once DosKillThread has marked the calling thread.
 bool currentThreadKilled();
 
