@@ -14,6 +14,7 @@
 struct KeyDefStep {
     uint8_t op;
     uint8_t arg;
+    friend bool operator==(KeyDefStep, KeyDefStep) = default;
 };
 static_assert(sizeof(KeyDefStep) == 2, "a step is 16 bits");
 
