@@ -6,9 +6,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <ctime>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,6 +23,7 @@ namespace {
 // The least stack a thread gets, whatever its creator asked for: the C library's formatted
 // output and the sanitizers need far more than the few kilobytes old callers ask for.
 constexpr size_t kMinimumStack = 512 * 1024;
+constexpr size_t kRememberedEnds = 256;
 
 struct ThreadRecord {
     TID tid = 0;
@@ -37,6 +40,9 @@ struct Registry {
     std::mutex lock;
     TID nextTid = 1;
     std::map<TID, std::shared_ptr<ThreadRecord>> live;
+    // Threads that ended and have not been waited for yet, newest last: a wait for a thread
+    // that ended just before the wait began is answered as a wait that saw it end.
+    std::deque<TID> ended;
     std::atomic<uint32_t> anyEnded{0};  // bumped when a started thread ends (DosWaitThread 0)
 };
 
@@ -83,6 +89,8 @@ void* threadMain(void* arg) {
     {
         std::lock_guard guard(r.lock);
         r.live.erase(rec->tid);
+        r.ended.push_back(rec->tid);
+        if (r.ended.size() > kRememberedEnds) r.ended.pop_front();
     }
     rec->ended.store(1, std::memory_order_seq_cst);
     wakeWord(rec->ended);
@@ -223,12 +231,21 @@ APIRET DosWaitThread(PTID ptid, ULONG wait) {
         }
     }
     auto rec = find(*ptid);
-    if (!rec || !rec->started) return ERROR_INVALID_THREADID;
-    if (rec.get() == tlsCurrent.rec.get()) return ERROR_INVALID_THREADID;
+    if (!rec) {
+        std::lock_guard guard(r.lock);
+        auto it = std::find(r.ended.begin(), r.ended.end(), *ptid);
+        if (it == r.ended.end()) return ERROR_INVALID_THREADID;
+        r.ended.erase(it);
+        return NO_ERROR;
+    }
+    if (!rec->started || rec.get() == tlsCurrent.rec.get()) return ERROR_INVALID_THREADID;
     while (rec->ended.load() == 0) {
         if (wait == DCWW_NOWAIT) return ERROR_BUSY;
         if (waitWord(rec->ended, 0, Deadline{}) == WaitResult::Killed) return ERROR_INTERRUPT;
     }
+    std::lock_guard guard(r.lock);
+    auto it = std::find(r.ended.begin(), r.ended.end(), *ptid);
+    if (it != r.ended.end()) r.ended.erase(it);
     return NO_ERROR;
 }
 

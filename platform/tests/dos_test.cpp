@@ -352,11 +352,13 @@ TEST(Threads, StartWaitAndKill) {
     EXPECT_EQ(DosKillThread(tid), ERROR_INVALID_THREADID);
     EXPECT_EQ(DosKillThread(DosQueryThreadId()), ERROR_INVALID_THREADID);
 
-    // A thread ended by its semaphore rather than a kill.
+    // A thread ended by its semaphore rather than a kill, and waited for after it ended.
     ASSERT_EQ(DosCreateThread(&tid, blockedThread, never, 0, 0), NO_ERROR);
     EXPECT_EQ(DosPostEventSem(never), NO_ERROR);
+    std::this_thread::sleep_for(50ms);
     same = tid;
     EXPECT_EQ(DosWaitThread(&same, DCWW_WAIT), NO_ERROR);
+    EXPECT_EQ(DosWaitThread(&same, DCWW_WAIT), ERROR_INVALID_THREADID);
 
     EXPECT_EQ(DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, 0), NO_ERROR);
     EXPECT_EQ(DosSetPriority(PRTYS_THREAD, 9, 0, 0), ERROR_INVALID_PARAMETER);

@@ -88,7 +88,8 @@ inline constexpr ULONG STACK_COMMITTED = 2;
 // The stack size is a minimum: threads get at least enough for the C library and sanitizers.
 APIRET DosCreateThread(PTID ptid, PFNTHREAD fn, ULONG param, ULONG flags, ULONG stackSize);
 // Waits for the thread *ptid to end (tid 0: any thread that DosCreateThread started). A thread
-// that has already ended, or was never started, gives ERROR_INVALID_THREADID.
+// that ended before the wait counts as ended once; after that, and for a thread that was never
+// started, the answer is ERROR_INVALID_THREADID.
 APIRET DosWaitThread(PTID ptid, ULONG wait);
 // Marks the thread killed: its current or next platform wait returns ERROR_INTERRUPT, and so
 // does every later one, so its loops end.
