@@ -1,0 +1,36 @@
+// GPI's handles: presentation spaces of windows and the regions created in them. Internal.
+#pragma once
+
+#include <platform/gpi.h>
+
+#include <mutex>
+#include <unordered_map>
+
+#include "region.h"
+
+namespace platform::gpi {
+
+struct PresentationSpace {
+    HWND hwnd = 0;
+    bool forPaint = false;  // made by WinBeginPaint, released by WinEndPaint
+};
+
+struct State {
+    std::mutex lock;
+    std::unordered_map<HPS, PresentationSpace> spaces;
+    std::unordered_map<HRGN, Region> regions;
+    std::unordered_map<HRGN, HPS> regionOwner;
+    ULONG next = 0x40000010u;
+    ULONG newHandle() {
+        ULONG h = next;
+        next += 0x10;
+        return h;
+    }
+};
+
+State& state();
+
+// Records an error for WinGetLastError (PM's per-thread last error).
+void setError(ULONG code);
+
+}  // namespace platform::gpi

@@ -1,0 +1,113 @@
+// pixman over the desktop surface. Formats follow the surface's FOURCC (bytes in memory order).
+#include "screen_painter.h"
+
+#include <platform/dive.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "../screen/desktop_screen.h"
+#include "title_font.h"
+
+namespace platform::pm {
+namespace {
+
+constexpr int kTextPixels = 12;
+
+pixman_format_code_t formatOf(ULONG fourcc) {
+    switch (fourcc) {
+        case FOURCC_BGR4:
+            return PIXMAN_x8r8g8b8;
+        case FOURCC_RGB4:
+            return PIXMAN_x8b8g8r8;
+        case FOURCC_BGR3:
+            return PIXMAN_r8g8b8;
+        case FOURCC_RGB3:
+            return PIXMAN_b8g8r8;
+        case FOURCC_R565:
+            return PIXMAN_r5g6b5;
+        case FOURCC_R555:
+            return PIXMAN_x1r5g5b5;
+        default:
+            return static_cast<pixman_format_code_t>(0);  // LUT8 and others: not drawn
+    }
+}
+
+pixman_color_t colorOf(uint32_t rgb) {
+    auto widen = [](uint32_t c) { return static_cast<uint16_t>((c & 0xFF) * 0x101); };
+    return {widen(rgb >> 16), widen(rgb >> 8), widen(rgb), 0xFFFF};
+}
+
+}  // namespace
+
+ScreenPainter::ScreenPainter(const Region& clip) {
+    const ScreenSurface* s = desktopScreen();
+    if (!s || !s->pixels) return;
+    pixman_format_code_t format = formatOf(s->fourcc);
+    if (!format || s->pitchBytes % 4) return;
+    height_ = static_cast<LONG>(s->height);
+    image_ = pixman_image_create_bits(
+        format, static_cast<int>(s->width), static_cast<int>(s->height),
+        reinterpret_cast<uint32_t*>(s->pixels), static_cast<int>(s->pitchBytes));
+    if (!image_) return;
+    clip_ = clip.flipped(height_);
+    clip_.intersect(Region(0, 0, static_cast<LONG>(s->width), height_));
+    pixman_image_set_clip_region32(image_, clip_.raw());
+}
+
+ScreenPainter::~ScreenPainter() {
+    if (image_) pixman_image_unref(image_);
+    if (drew_) markScreenChanged();
+}
+
+pixman_box32_t ScreenPainter::toScreen(const RECTL& r) const {
+    return {r.xLeft, height_ - r.yTop, r.xRight, height_ - r.yBottom};
+}
+
+void ScreenPainter::fill(const RECTL& r, uint32_t rgb) {
+    if (!image_ || r.xRight <= r.xLeft || r.yTop <= r.yBottom) return;
+    Region area = Region(r).flipped(height_);
+    area.intersect(clip_);
+    if (area.empty()) return;
+    std::vector<pixman_box32_t> boxes;
+    for (const RECTL& b : area.rects()) boxes.push_back({b.xLeft, b.yBottom, b.xRight, b.yTop});
+    pixman_color_t color = colorOf(rgb);
+    pixman_image_fill_boxes(PIXMAN_OP_SRC, image_, &color, static_cast<int>(boxes.size()),
+                            boxes.data());
+    drew_ = true;
+}
+
+void ScreenPainter::outline(const RECTL& r, uint32_t rgb, LONG t) {
+    fill({r.xLeft, r.yBottom, r.xRight, r.yBottom + t}, rgb);
+    fill({r.xLeft, r.yTop - t, r.xRight, r.yTop}, rgb);
+    fill({r.xLeft, r.yBottom, r.xLeft + t, r.yTop}, rgb);
+    fill({r.xRight - t, r.yBottom, r.xRight, r.yTop}, rgb);
+}
+
+void ScreenPainter::text(const RECTL& box, const std::string& s, uint32_t rgb, bool centred) {
+    if (!image_ || s.empty()) return;
+    TextBitmap bm = renderText(s, kTextPixels);
+    if (bm.width <= 0) return;
+    pixman_image_t* mask = pixman_image_create_bits(
+        PIXMAN_a8, bm.width, bm.height, reinterpret_cast<uint32_t*>(bm.coverage.data()), bm.stride);
+    pixman_color_t color = colorOf(rgb);
+    pixman_image_t* src = pixman_image_create_solid_fill(&color);
+    if (mask && src) {
+        LONG boxW = box.xRight - box.xLeft, boxH = box.yTop - box.yBottom;
+        LONG x = centred ? box.xLeft + (boxW - bm.width) / 2 : box.xLeft + 4;
+        x = std::max(x, box.xLeft);
+        LONG topY = box.yTop - (boxH - bm.height) / 2;  // PM y of the text's top edge
+        // Clip the text to its box as well.
+        Region clip = Region(box).flipped(height_);
+        clip.intersect(clip_);
+        pixman_image_set_clip_region32(image_, clip.raw());
+        pixman_image_composite32(PIXMAN_OP_OVER, src, mask, image_, 0, 0, 0, 0, x, height_ - topY,
+                                 std::min<LONG>(bm.width, box.xRight - x), bm.height);
+        pixman_image_set_clip_region32(image_, clip_.raw());
+        drew_ = true;
+    }
+    if (mask) pixman_image_unref(mask);
+    if (src) pixman_image_unref(src);
+}
+
+}  // namespace platform::pm

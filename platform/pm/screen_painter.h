@@ -1,0 +1,36 @@
+// Drawing on the desktop surface with pixman, in PM desktop coordinates, clipped to a region.
+#pragma once
+
+#include <pixman.h>
+
+#include <cstdint>
+#include <string>
+
+#include "../gpi/region.h"
+
+namespace platform::pm {
+
+class ScreenPainter {
+  public:
+    // clip: desktop coordinates. Nothing is drawn when the screen has a format PM cannot draw.
+    explicit ScreenPainter(const Region& clip);
+    ~ScreenPainter();
+    ScreenPainter(const ScreenPainter&) = delete;
+    ScreenPainter& operator=(const ScreenPainter&) = delete;
+
+    bool ok() const { return image_ != nullptr; }
+    void fill(const RECTL& r, uint32_t rgb);
+    // A rectangle's outline, thickness pixels wide, inside r.
+    void outline(const RECTL& r, uint32_t rgb, LONG thickness = 1);
+    // Text centred vertically in box; left-aligned with a margin, or centred.
+    void text(const RECTL& box, const std::string& s, uint32_t rgb, bool centred);
+
+  private:
+    pixman_box32_t toScreen(const RECTL& r) const;
+    pixman_image_t* image_ = nullptr;
+    Region clip_;  // screen coordinates
+    LONG height_ = 0;
+    bool drew_ = false;
+};
+
+}  // namespace platform::pm

@@ -1,0 +1,146 @@
+// What the PM tests share: a machine of their own, PM initialised for the test's thread, a
+// window class that records every message it gets, and pumping the queue until it is empty.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <platform/desktop.h>
+#include <platform/pm.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pmtest {
+
+inline void chooseMachine(const char* name) {
+    setenv("PLATFORM_MACHINE", (std::string(name) + "-" + std::to_string(getpid())).c_str(), 1);
+    setenv("PLATFORM_DISPLAY", "none", 1);
+}
+
+struct Received {
+    HWND hwnd;
+    ULONG msg;
+    ULONG mp1;
+    ULONG mp2;
+    std::thread::id thread;
+};
+
+// Every message that reaches a window of the recording class, in order, from any thread.
+class Recorder {
+  public:
+    static Recorder& get() {
+        static Recorder r;
+        return r;
+    }
+    void add(const Received& m) {
+        std::lock_guard g(lock_);
+        log_.push_back(m);
+    }
+    std::vector<Received> all() {
+        std::lock_guard g(lock_);
+        return log_;
+    }
+    void clear() {
+        std::lock_guard g(lock_);
+        log_.clear();
+    }
+    // Messages of one kind (any window when hwnd is 0).
+    std::vector<Received> of(ULONG msg, HWND hwnd = 0) {
+        std::vector<Received> out;
+        for (const Received& m : all())
+            if (m.msg == msg && (!hwnd || m.hwnd == hwnd)) out.push_back(m);
+        return out;
+    }
+    // Per-window answers; unhandled messages get WinDefWindowProc.
+    using Handler = std::function<MRESULT(HWND, ULONG, MPARAM, MPARAM, bool* handled)>;
+    void setHandler(Handler h) {
+        std::lock_guard g(lock_);
+        handler_ = std::move(h);
+    }
+    Handler handler() {
+        std::lock_guard g(lock_);
+        return handler_;
+    }
+
+  private:
+    std::mutex lock_;
+    std::vector<Received> log_;
+    Handler handler_;
+};
+
+inline MRESULT recordingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    Recorder::get().add({hwnd, msg, LONGFROMMP(mp1), LONGFROMMP(mp2), std::this_thread::get_id()});
+    if (auto h = Recorder::get().handler()) {
+        bool handled = false;
+        MRESULT r = h(hwnd, msg, mp1, mp2, &handled);
+        if (handled) return r;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+inline constexpr const char* kRecordingClass = "PmTestRecorder";
+
+// Handles the messages waiting for the calling thread until none is left (after PM has routed
+// all injected input).
+inline void pump(HAB hab) {
+    platform::waitDesktopInputRouted(5000);
+    QMSG q;
+    for (int guard = 0; guard < 10000 && WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE); ++guard)
+        WinDispatchMsg(hab, &q);
+}
+
+// PM for the test's thread, torn down after each test so every test starts on a fresh desktop.
+class PmTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        hab = WinInitialize(0);
+        ASSERT_NE(hab, 0u) << "WinInitialize failed: " << WinGetLastError(0);
+        hmq = WinCreateMsgQueue(hab, 0);
+        ASSERT_NE(hmq, 0u);
+        ASSERT_TRUE(WinRegisterClass(hab, kRecordingClass, recordingProc, CS_SIZEREDRAW, 8));
+        Recorder::get().clear();
+        Recorder::get().setHandler(nullptr);
+    }
+    void TearDown() override {
+        Recorder::get().setHandler(nullptr);
+        if (hmq) WinDestroyMsgQueue(hmq);
+        if (hab) WinTerminate(hab);
+    }
+
+    // A top-level window of the recording class, shown.
+    HWND topWindow(LONG x, LONG y, LONG cx, LONG cy) {
+        return WinCreateWindow(HWND_DESKTOP, kRecordingClass, "", WS_VISIBLE, x, y, cx, cy, 0,
+                               HWND_TOP, 0, nullptr, nullptr);
+    }
+    // A shown standard frame with a recording client; the frame's rectangle is (x, y, cx, cy).
+    HWND frameWindow(ULONG fcf, LONG x, LONG y, LONG cx, LONG cy, HWND* client,
+                     const char* title = "Test frame") {
+        HWND frame =
+            WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, kRecordingClass, title, 0, 0, 1, client);
+        if (frame) WinSetWindowPos(frame, HWND_TOP, x, y, cx, cy, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+        return frame;
+    }
+    void pumpAll() { pump(hab); }
+
+    HAB hab = 0;
+    HMQ hmq = 0;
+};
+
+// Rectangles as comparable tuples.
+inline bool sameRect(const RECTL& a, const RECTL& b) {
+    return a.xLeft == b.xLeft && a.yBottom == b.yBottom && a.xRight == b.xRight && a.yTop == b.yTop;
+}
+
+}  // namespace pmtest
+
+inline std::ostream& operator<<(std::ostream& o, const RECTL& r) {
+    return o << "(" << r.xLeft << "," << r.yBottom << "," << r.xRight << "," << r.yTop << ")";
+}
+inline bool operator==(const RECTL& a, const RECTL& b) {
+    return pmtest::sameRect(a, b);
+}
