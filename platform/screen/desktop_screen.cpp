@@ -41,7 +41,9 @@ bool createSurface(MachineSegment& m) {
     std::string error;
     auto settings = screenSettingsFromEnvironment(&error);
     if (!settings) {
-        std::fprintf(stderr, "platform: no desktop screen: %s\n", error.c_str());
+        static std::atomic<bool> reported{false};  // one line per process, however often asked
+        if (!reported.exchange(true))
+            std::fprintf(stderr, "platform: no desktop screen: %s\n", error.c_str());
         return false;
     }
     const size_t units = unitsFor(static_cast<uint64_t>(settings->pitchBytes) * settings->height);

@@ -1,0 +1,66 @@
+// The expected result of one converted pixel, written out by hand for the tests: colours are
+// widened by repeating their top bits (so white stays white) and narrowed by dropping the
+// bottom bits; a "LUT8" screen takes a "LUT8" source's index unchanged.
+#pragma once
+
+#include <platform/dive.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace reference {
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+
+inline uint32_t bytesPerPixel(FOURCC f) {
+    if (f == FOURCC_LUT8) return 1;
+    if (f == FOURCC_R565) return 2;
+    if (f == FOURCC_RGB3 || f == FOURCC_BGR3) return 3;
+    return 4;
+}
+
+// palette: 256 entries of blue, green, red, spare.
+inline Rgb decode(FOURCC f, const uint8_t* p, const uint8_t* palette) {
+    if (f == FOURCC_LUT8) return {palette[4 * p[0] + 2], palette[4 * p[0] + 1], palette[4 * p[0]]};
+    if (f == FOURCC_R565) {
+        const uint32_t w = p[0] | p[1] << 8;
+        const uint32_t r = w >> 11, g = (w >> 5) & 0x3F, b = w & 0x1F;
+        return {static_cast<uint8_t>(r << 3 | r >> 2), static_cast<uint8_t>(g << 2 | g >> 4),
+                static_cast<uint8_t>(b << 3 | b >> 2)};
+    }
+    if (f == FOURCC_RGB3 || f == FOURCC_RGB4) return {p[0], p[1], p[2]};
+    return {p[2], p[1], p[0]};  // "BGR3", "BGR4"
+}
+
+// Writes the colour bytes of one screen pixel (the spare byte of 4-byte pixels is left alone).
+inline void encode(FOURCC f, Rgb c, uint8_t* out) {
+    if (f == FOURCC_R565) {
+        const uint32_t w = (c.r >> 3) << 11 | (c.g >> 2) << 5 | c.b >> 3;
+        out[0] = static_cast<uint8_t>(w);
+        out[1] = static_cast<uint8_t>(w >> 8);
+    } else if (f == FOURCC_RGB3 || f == FOURCC_RGB4) {
+        out[0] = c.r, out[1] = c.g, out[2] = c.b;
+    } else {
+        out[0] = c.b, out[1] = c.g, out[2] = c.r;
+    }
+}
+
+// The number of bytes of a screen pixel that carry colour (or the index).
+inline uint32_t significantBytes(FOURCC f) {
+    return f == FOURCC_RGB4 || f == FOURCC_BGR4 ? 3 : bytesPerPixel(f);
+}
+
+// True when the screen pixel at screenPixel is what source pixel sourcePixel becomes.
+inline bool converts(FOURCC src, const uint8_t* sourcePixel, const uint8_t* palette, FOURCC dst,
+                     const uint8_t* screenPixel) {
+    uint8_t expected[4] = {};
+    if (dst == FOURCC_LUT8)
+        expected[0] = sourcePixel[0];
+    else
+        encode(dst, decode(src, sourcePixel, palette), expected);
+    return std::memcmp(expected, screenPixel, significantBytes(dst)) == 0;
+}
+
+}  // namespace reference
