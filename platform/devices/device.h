@@ -9,9 +9,9 @@ struct DeviceDriver {
     const char* name;  // "TIMER0$", "MOUSE$", "GAME$"
     // Called on open; may refuse (nonzero result). context receives per-open state.
     APIRET (*open)(void** context);
-    APIRET (*ioctl)(void* context, ULONG category, ULONG function, PVOID parameter,
-                    ULONG parameterMax, PULONG parameterLength, PVOID data, ULONG dataMax,
-                    PULONG dataLength);
+    APIRET (*ioctl)
+    (void* context, ULONG category, ULONG function, PVOID parameter, ULONG parameterMax,
+     PULONG parameterLength, PVOID data, ULONG dataMax, PULONG dataLength);
     void (*close)(void* context);
 };
 

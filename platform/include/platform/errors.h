@@ -8,6 +8,7 @@ inline constexpr APIRET NO_ERROR = 0;
 inline constexpr APIRET ERROR_INVALID_FUNCTION = 1;
 inline constexpr APIRET ERROR_FILE_NOT_FOUND = 2;
 inline constexpr APIRET ERROR_PATH_NOT_FOUND = 3;
+inline constexpr APIRET ERROR_TOO_MANY_OPEN_FILES = 4;
 inline constexpr APIRET ERROR_ACCESS_DENIED = 5;
 inline constexpr APIRET ERROR_INVALID_HANDLE = 6;
 inline constexpr APIRET ERROR_NOT_ENOUGH_MEMORY = 8;
