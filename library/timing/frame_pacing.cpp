@@ -1,0 +1,82 @@
+// What the client calls every frame: wait until the frame is due, ask whether it is behind far
+// enough to skip drawing, and end the frame. Timer0 mode counts the timer thread's ticks on
+// frameSem; DosSleep mode keeps the absolute sleeping schedule. All on the client's thread.
+#include <platform/dos.h>
+
+#include <climits>
+
+#include "input/key_definitions.h"
+#include "session/client.h"
+#include "timing/timing.h"
+#include "zentravo.h"
+
+namespace {
+
+// While waiting for a tick, how often to look whether Timer0 mode has ended (the device failed
+// or the timer thread was stopped) or the rate was taken away, so the wait never outlives them.
+constexpr ULONG kTickRecheckMs = 100;
+
+bool timer0Mode() {
+    return loadWord(mglclient.timerDevice) != 0;
+}
+
+// Without a rate (0 or below) frames are not paced in either mode: nothing is waited for and
+// nothing is ever behind.
+bool paced() {
+    return loadWord(mglclient.frameRate) > 0;
+}
+
+}  // namespace
+
+extern "C" void KVC_blockUntilFrameReady(void) {
+    while (timer0Mode()) {
+        if (!paced()) return;
+        if (DosWaitEventSem(mglclient.frameSem, kTickRecheckMs) != ERROR_TIMEOUT) return;
+    }
+    if (!paced()) return;
+    while (msPastDeadline(millisecondCount()) < 0)
+        if (DosSleep(1) == ERROR_INTERRUPT) return;
+}
+
+extern "C" int32_t KVC_shouldSkipFrame(void) {
+    int32_t due = loadWord(mglclient.framesDue);
+    if (!timer0Mode()) {
+        due = paced() && msPastDeadline(millisecondCount()) > 0 ? 1 : 0;
+    } else if (due != 0 && loadWord(mglclient.skippedFrames) > loadWord(mglclient.maxFrameSkip)) {
+        due = 0;  // skipped often enough in a row: this frame must be drawn
+    }
+    storeWord(mglclient.framesDue, due);
+    return due != 0 ? 1 : 0;
+}
+
+extern "C" void KVC_advanceFrame(int32_t skipped) {
+    keyDefinitionPlaybackStep();
+
+    bool timer0 = timer0Mode();
+    if (!timer0) advanceSchedule();
+
+    int32_t inRow = loadWord(mglclient.skippedFrames);
+    storeWord(mglclient.skippedFrames, skipped == 0 ? 0 : (inRow < INT32_MAX ? inRow + 1 : inRow));
+
+    int64_t due = static_cast<int64_t>(loadWord(mglclient.framesDue)) - 1;
+    if (timer0) {
+        ULONG ticks = 0;
+        DosResetEventSem(mglclient.frameSem, &ticks);
+        due += ticks;
+    }
+    if (due < 0) due = 0;
+    if (due > INT32_MAX) due = INT32_MAX;
+    storeWord(mglclient.framesDue, due);
+}
+
+extern "C" void KVC_setMaxFrameSkip(int32_t maxSkip) {
+    kvcLog("Max frame skip set to %d.\n", maxSkip);
+    storeWord(mglclient.maxFrameSkip, maxSkip);
+    storeWord(mglclient.skippedFrames, 0);
+    storeWord(mglclient.framesDue, 0);
+}
+
+extern "C" void KVC_resetSkipParams(void) {
+    storeWord(mglclient.skippedFrames, 0);
+    storeWord(mglclient.framesDue, 0);
+}

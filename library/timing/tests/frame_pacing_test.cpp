@@ -1,0 +1,285 @@
+// Frame pacing and skipping as the client sees it. In Timer0 mode the test plays the timer
+// thread itself, posting ticks on frameSem, so every count is exact; DosSleep mode runs on the
+// real millisecond counter with periods long enough to leave wide margins.
+#include <platform/devices.h>
+
+#include <vector>
+
+#include "input/key_definition_table.h"
+#include "input/key_definitions.h"
+#include "timing_session.h"
+#include "zentravo.h"
+
+namespace {
+
+using timing_test::countLines;
+using timing_test::exactPeriod;
+
+const bool machineChosen = timing_test::chooseMachine("frame-pacing");
+
+class FramePacing : public timing_test::TimingSession {
+  protected:
+    // Timer0 mode with a rate but no timer thread: the test posts the ticks.
+    void playTheTimerThread() {
+        HFILE device = 0;
+        ULONG action = 0;
+        ASSERT_EQ(DosOpen("TIMER0$", &device, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS,
+                          OPEN_FLAGS_FAIL_ON_ERROR | OPEN_SHARE_DENYNONE | OPEN_ACCESS_READWRITE,
+                          nullptr),
+                  NO_ERROR);
+        storeWord(mglclient.timerDevice, device);
+        storeWord(mglclient.frameRate, 60);
+    }
+    static void tick(int periods) {
+        for (int i = 0; i < periods; ++i) DosPostEventSem(mglclient.frameSem);
+    }
+    static uint32_t deadline() { return pollstarttime + polltime; }
+    // Signed milliseconds from a to b, as the counter wraps.
+    static int32_t msFrom(uint32_t a, uint32_t b) { return static_cast<int32_t>(b - a); }
+};
+
+// One frame of a Timer0 client: the periods that elapse before it, and what it must see.
+struct Frame {
+    int ticks;        // periods elapsed since the previous frame; 0 = none, the frame does not wait
+    bool resetFirst;  // the client calls KVC_resetSkipParams before the frame
+    int skip;         // KVC_shouldSkipFrame's answer (the client passes it to KVC_advanceFrame)
+    int framesDue;    // after KVC_advanceFrame
+    int skippedFrames;  // after KVC_advanceFrame
+};
+
+struct SkipCase {
+    const char* name;
+    int maxFrameSkip;
+    std::vector<Frame> frames;
+};
+
+TEST_F(FramePacing, Timer0SkipRules) {
+    const SkipCase cases[] = {
+        {"on time", 2, {{1, false, 0, 0, 0}, {1, false, 0, 0, 0}, {1, false, 0, 0, 0}}},
+        {"blocked for five periods: three skips, then a drawn frame",
+         2,
+         {{1, false, 0, 0, 0},
+          {5, false, 0, 4, 0},
+          {1, false, 1, 4, 1},
+          {1, false, 1, 4, 2},
+          {1, false, 1, 4, 3},
+          {1, false, 0, 0, 0},
+          {1, false, 0, 0, 0}}},
+        {"a maximum of 0 still allows one skip",
+         0,
+         {{1, false, 0, 0, 0}, {3, false, 0, 2, 0}, {1, false, 1, 2, 1}, {1, false, 0, 0, 0}}},
+        {"no tick since the last frame never makes the backlog negative",
+         2,
+         {{1, false, 0, 0, 0}, {0, false, 0, 0, 0}, {0, false, 0, 0, 0}, {1, false, 0, 0, 0}}},
+        {"a reset after a pause drops the backlog",
+         2,
+         {{1, false, 0, 0, 0}, {6, false, 0, 5, 0}, {1, true, 0, 0, 0}, {1, false, 0, 0, 0}}},
+        {"a pause without a reset is caught up by skipping",
+         2,
+         {{1, false, 0, 0, 0}, {3, false, 0, 2, 0}, {1, false, 1, 2, 1}, {1, false, 1, 2, 2}}},
+    };
+    for (const SkipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        playTheTimerThread();
+        KVC_setMaxFrameSkip(c.maxFrameSkip);
+        for (size_t i = 0; i < c.frames.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Frame& f = c.frames[i];
+            tick(f.ticks);
+            if (f.resetFirst) KVC_resetSkipParams();
+            if (f.ticks > 0) KVC_blockUntilFrameReady();  // returns at once: a tick is there
+            int skip = KVC_shouldSkipFrame();
+            EXPECT_EQ(skip, f.skip);
+            KVC_advanceFrame(skip);
+            EXPECT_EQ(loadWord(mglclient.framesDue), f.framesDue);
+            EXPECT_EQ(loadWord(mglclient.skippedFrames), f.skippedFrames);
+        }
+        ULONG leftover = 0;
+        DosResetEventSem(mglclient.frameSem, &leftover);
+        EXPECT_EQ(leftover, 0u);  // every tick went into a frame
+        DosClose(loadWord(mglclient.timerDevice));
+        storeWord(mglclient.timerDevice, 0);
+    }
+    EXPECT_EQ(countLines(log(), "Max frame skip set to 2.\n"), 5);
+    EXPECT_EQ(countLines(log(), "Max frame skip set to 0.\n"), 1);
+}
+
+TEST_F(FramePacing, Timer0CountersAreClearedByEveryCallThatSaysSo) {
+    using Clear = void (*)();
+    const Clear clears[] = {
+        [] { KVC_resetSkipParams(); },
+        [] { KVC_setMaxFrameSkip(1); },
+        [] { KVC_setFrameRate(60); },
+        [] { KVC_setTimingMode(1); },
+    };
+    playTheTimerThread();
+    for (Clear clear : clears) {
+        KVC_setMaxFrameSkip(1);
+        tick(4);
+        KVC_blockUntilFrameReady();
+        KVC_advanceFrame(1);
+        ASSERT_EQ(loadWord(mglclient.framesDue), 3);
+        ASSERT_EQ(loadWord(mglclient.skippedFrames), 1);
+        clear();
+        EXPECT_EQ(loadWord(mglclient.framesDue), 0);
+        EXPECT_EQ(loadWord(mglclient.skippedFrames), 0);
+    }
+}
+
+TEST_F(FramePacing, DosSleepOnTimeWaitsForEachDeadline) {
+    KVC_setFrameRate(20);  // 50 ms
+    uint32_t previous = deadline();
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(KVC_shouldSkipFrame(), 0);  // asked with the frame done and its deadline ahead
+        uint32_t before = millisecondCount();
+        KVC_blockUntilFrameReady();
+        uint32_t after = millisecondCount();
+        EXPECT_LT(msFrom(before, deadline()), 0 + 50 + 1);
+        EXPECT_GT(msFrom(before, deadline()), 0);  // there was time left to wait for
+        EXPECT_GE(msFrom(deadline(), after), 0);   // and it was waited for in full
+        KVC_advanceFrame(0);
+        EXPECT_EQ(msFrom(previous, deadline()), 50);
+        previous = deadline();
+        EXPECT_EQ(loadWord(mglclient.framesDue), 0);
+    }
+}
+
+TEST_F(FramePacing, DosSleepPeriodsCarryTheirFractions) {
+    struct Case {
+        int rate;
+        std::vector<int32_t> documented;
+    };
+    const Case cases[] = {{30, {33, 33, 33, 34, 33, 33, 34}},
+                          {60, {16, 16, 17, 17, 16, 17, 17}},
+                          {70, {14, 14, 14, 14, 15, 14, 14, 15}},
+                          {7, {}},
+                          {999, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        KVC_setFrameRate(c.rate);
+        const uint32_t start = deadline() - polltime;
+        uint32_t previous = start;
+        std::vector<int32_t> periods;
+        for (int frame = 0; frame < 3 * c.rate; ++frame) {
+            periods.push_back(msFrom(previous, deadline()));
+            previous = deadline();
+            KVC_advanceFrame(1);  // the schedule moves on by frames, not by the clock
+        }
+        for (size_t k = 0; k < c.documented.size(); ++k) EXPECT_EQ(periods[k], c.documented[k]);
+        for (size_t k = 0; k < periods.size(); ++k)
+            ASSERT_EQ(periods[k], exactPeriod(c.rate, static_cast<int>(k))) << k;
+        // Three seconds of periods, short by no more than the carry and one fraction.
+        EXPECT_LE(msFrom(start, previous), 3000);
+        EXPECT_GE(msFrom(start, previous), 2998);
+    }
+}
+
+TEST_F(FramePacing, DosSleepALateFrameIsCaughtUpBySkippingWhateverTheMaximum) {
+    KVC_setMaxFrameSkip(0);
+    KVC_setFrameRate(5);  // 200 ms
+    KVC_blockUntilFrameReady();
+    uint32_t first = deadline();
+    DosSleep(500);  // this frame takes two and a half periods
+    KVC_advanceFrame(0);
+
+    for (int frame = 1; frame <= 2; ++frame) {
+        SCOPED_TRACE(frame);
+        KVC_blockUntilFrameReady();  // already past: no wait for a later deadline
+        EXPECT_LT(msFrom(millisecondCount(), first + 3 * 200), 0 + 200);
+        EXPECT_EQ(KVC_shouldSkipFrame(), 1);
+        EXPECT_EQ(loadWord(mglclient.framesDue), 1);
+        KVC_advanceFrame(1);
+    }
+    // Caught up: the third deadline after the late frame is still ahead.
+    EXPECT_EQ(KVC_shouldSkipFrame(), 0);
+    KVC_blockUntilFrameReady();
+    EXPECT_GE(msFrom(first + 3 * 200, millisecondCount()), 0);
+}
+
+TEST_F(FramePacing, DosSleepResetKeepsTheOldSchedule) {
+    KVC_setFrameRate(5);
+    KVC_blockUntilFrameReady();
+    DosSleep(500);
+    KVC_advanceFrame(0);
+    KVC_resetSkipParams();
+    EXPECT_EQ(loadWord(mglclient.framesDue), 0);
+    EXPECT_EQ(KVC_shouldSkipFrame(), 1);  // still measured against the schedule
+    KVC_setFrameRate(5);                  // a new rate starts the schedule afresh
+    EXPECT_EQ(KVC_shouldSkipFrame(), 0);
+}
+
+TEST_F(FramePacing, AFailedDeviceWaitFallsBackToTheSleepingSchedule) {
+    constexpr APIRET kFault = ERROR_NOT_SUPPORTED;
+    platform::timerProbeFailAfter(3, kFault);
+    KVC_setTimingMode(1);
+    KVC_setFrameRate(20);  // 50 ms; the fourth wait fails
+    int timer0Frames = 0;
+    for (;;) {
+        KVC_blockUntilFrameReady();
+        if (loadWord(mglclient.timerDevice) == 0 || timer0Frames == 100) break;
+        EXPECT_EQ(KVC_shouldSkipFrame(), 0);
+        KVC_advanceFrame(0);
+        ++timer0Frames;
+    }
+    ASSERT_EQ(loadWord(mglclient.timerDevice), 0u);
+    // The failed wait returns at once, so its tick may come with the third.
+    EXPECT_GE(timer0Frames, 2);
+    auto waits = platform::timerProbeWaits();
+    ASSERT_EQ(waits.size(), 4u);
+    EXPECT_EQ(waits[3].failedWith, kFault);
+    EXPECT_EQ(countLines(log(), "Error using Timer0 device.\n"), 1);
+
+    // The schedule stood still while the ticks paced the frames: it is behind by about three
+    // periods, which the frames now catch up without waiting.
+    int behind = 0;
+    while (KVC_shouldSkipFrame() == 1 && behind < 100) {
+        KVC_advanceFrame(1);
+        KVC_blockUntilFrameReady();
+        ++behind;
+    }
+    EXPECT_GE(behind, 2);
+    EXPECT_LE(behind, 20);
+    KVC_blockUntilFrameReady();
+    KVC_advanceFrame(0);
+    EXPECT_EQ(platform::timerProbeWaits().size(), 4u);  // the timer thread stopped ticking
+
+    KVC_setTimingMode(1);  // Timer0 again, until told otherwise
+    ASSERT_NE(loadWord(mglclient.timerDevice), 0u);
+    EXPECT_TRUE(platform::timerProbeAwait(6, 10000));
+}
+
+int32_t skippedSeenByPlayback = -1;
+void recordPlayback(int32_t kind, int32_t key, int32_t) {
+    if (kind == INPUT_KEY_DOWN && key == 30) skippedSeenByPlayback = mglclient.skippedFrames;
+}
+
+TEST_F(FramePacing, AFrameEndsWithOnePlaybackStepBeforeTheCounting) {
+    const KeyDefStep pressA[] = {{KEYDEF_PRESS, 30}};
+    ASSERT_TRUE(keyDefinitionReplace(59, pressA, 1));
+    mglevents.inputEvent = recordPlayback;
+    ASSERT_TRUE(keyDefinitionOffer(59, true));
+    KVC_advanceFrame(1);
+    EXPECT_EQ(skippedSeenByPlayback, 0);  // played before this frame was counted as skipped
+    EXPECT_EQ(loadWord(mglclient.skippedFrames), 1);
+    mglevents.inputEvent = nullptr;
+    keyDefinitionReplace(59, nullptr, 0);
+}
+
+TEST_F(FramePacing, WithoutARateNothingIsPacedOrSkipped) {
+    // A fresh record with no rate, in DosSleep mode and with the device open but no ticks.
+    for (bool timer0 : {false, true}) {
+        SCOPED_TRACE(timer0);
+        if (timer0) {
+            playTheTimerThread();
+            storeWord(mglclient.frameRate, 0);
+        }
+        for (int frame = 0; frame < 3; ++frame) {
+            KVC_blockUntilFrameReady();
+            EXPECT_EQ(KVC_shouldSkipFrame(), 0);
+            KVC_advanceFrame(0);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// The timer thread: in Timer0 mode with a rate set, it waits one frame period at a time on
+// TIMER0$ and posts frameSem at the end of each. Any post of tickSem makes it re-read the rate
+// and the mode; a rate of -1 ends it.
+#include <platform/devices.h>
+#include <platform/dos.h>
+
+#include "session/client.h"
+#include "timing/timing.h"
+#include "zentravo.h"
+
+namespace {
+
+constexpr ULONG kTimerCategory = 0x80;
+constexpr ULONG kTimerWait = 5;
+constexpr int32_t kEndRate = -1;
+
+// One period on the device; timingMutex is held. A failed wait drops to DosSleep mode.
+void deviceWait(ULONG ms) {
+    ULONG parameter = ms;
+    ULONG length = sizeof parameter;
+    uint32_t device = loadWord(mglclient.timerDevice);
+    if (DosDevIOCtl(device, kTimerCategory, kTimerWait, &parameter, sizeof parameter, &length,
+                    nullptr, 0, nullptr) != NO_ERROR) {
+        DosClose(device);
+        storeWord(mglclient.timerDevice, 0);
+        kvcLog("Error using Timer0 device.\n");
+    }
+}
+
+// Ticks at rate frames per second until tickSem is posted or the device is given up. The
+// whole milliseconds of each wait carry the fractions of the earlier ones, so the average
+// period is exactly 1000 / rate ms. False when the thread's semaphores failed.
+bool tickingRun(int32_t rate) {
+    const ULONG period = static_cast<ULONG>(1000 / rate);
+    const double fraction = 1000.0 / rate - period;
+    double carry = 0.0;
+    ULONG wait = period;
+    for (;;) {
+        if (DosRequestMutexSem(mglclient.timingMutex, SEM_INDEFINITE_WAIT) != NO_ERROR)
+            return false;
+        if (loadWord(mglclient.timerDevice) == 0) {
+            DosReleaseMutexSem(mglclient.timingMutex);
+            return true;
+        }
+        deviceWait(wait);
+        carry += fraction;
+        DosReleaseMutexSem(mglclient.timingMutex);
+        DosPostEventSem(mglclient.frameSem);
+
+        wait = period;
+        auto whole = static_cast<ULONG>(carry);
+        if (whole != 0) {
+            wait = period + whole;
+            carry -= whole;
+        }
+
+        if (DosRequestMutexSem(mglclient.timingMutex, SEM_INDEFINITE_WAIT) != NO_ERROR)
+            return false;
+        ULONG posts = 0;
+        DosResetEventSem(mglclient.tickSem, &posts);
+        DosReleaseMutexSem(mglclient.timingMutex);
+        if (posts != 0) return true;
+    }
+}
+
+}  // namespace
+
+void TimerThread(ULONG) {
+    DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, 0);
+    bool usable = DosWaitEventSem(mglclient.tickSem, SEM_INDEFINITE_WAIT) == NO_ERROR;
+    while (usable) {
+        // Reset before reading the rate and the mode: a change made after the reset leaves its
+        // post, and one made before it is seen by the reads, so none is lost.
+        ULONG posts = 0;
+        DosResetEventSem(mglclient.tickSem, &posts);
+        int32_t rate = loadWord(mglclient.frameRate);
+        if (rate == kEndRate) break;
+        // Rates below zero other than the end idle like 0: there is no period to wait for.
+        if (rate <= 0 || loadWord(mglclient.timerDevice) == 0)
+            usable = DosWaitEventSem(mglclient.tickSem, SEM_INDEFINITE_WAIT) == NO_ERROR;
+        else
+            usable = tickingRun(rate);
+    }
+
+    DosRequestMutexSem(mglclient.timingMutex, SEM_INDEFINITE_WAIT);
+    if (uint32_t device = loadWord(mglclient.timerDevice)) {
+        DosClose(device);
+        storeWord(mglclient.timerDevice, 0);
+    }
+    storeWord(mglclient.timerTid, 0);
+    kvcLog("Timing thread exitting.\n");
+    DosReleaseMutexSem(mglclient.timingMutex);
+}

@@ -1,0 +1,42 @@
+// Frame timing inside the library: the sleeping schedule, the timer thread and the record's
+// timing words, which the client's thread, the timer thread and the display thread share.
+#pragma once
+
+#include <platform/os2def.h>
+
+#include <atomic>
+#include <cstdint>
+
+// The sleeping schedule (DosSleep mode), kept by the client's thread: the current frame period
+// began at pollstarttime and lasts polltime whole milliseconds; pollbase + polladder is the exact
+// period, and pollleftovers the fraction of a millisecond carried so far.
+extern uint32_t pollstarttime;
+extern uint32_t polltime;
+extern uint32_t pollbase;
+extern double polladder;
+extern double pollleftovers;
+
+// The system millisecond counter.
+uint32_t millisecondCount();
+// Starts the schedule afresh at the current time for fps frames per second. A rate of 0 or
+// below leaves nothing to wait for: every period is 0 ms long.
+void rebaseSchedule(int32_t fps);
+// Milliseconds by which the counter value now is past the current deadline (negative while the
+// deadline lies ahead). Taken as a signed difference, so it stays right when the counter wraps
+// after 49.7 days.
+int32_t msPastDeadline(uint32_t now);
+// Moves the schedule on by the period that just ended.
+void advanceSchedule();
+
+// The timer thread: one tick on frameSem per frame period while Timer0 mode has a rate.
+void TimerThread(ULONG);
+
+// Whole-word access to the record's fields that several threads use.
+template <typename T>
+T loadWord(T& word) {
+    return std::atomic_ref<T>(word).load();
+}
+template <typename T, typename V>
+void storeWord(T& word, V value) {
+    std::atomic_ref<T>(word).store(static_cast<T>(value));
+}
