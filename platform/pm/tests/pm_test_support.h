@@ -112,6 +112,7 @@ class PmTest : public ::testing::Test {
         if (hab) WinTerminate(hab);
     }
 
+  public:
     // A top-level window of the recording class, shown.
     HWND topWindow(LONG x, LONG y, LONG cx, LONG cy) {
         return WinCreateWindow(HWND_DESKTOP, kRecordingClass, "", WS_VISIBLE, x, y, cx, cy, 0,
@@ -130,6 +131,25 @@ class PmTest : public ::testing::Test {
     HAB hab = 0;
     HMQ hmq = 0;
 };
+
+// The window's visible region, in window coordinates, left to right then top to bottom.
+inline std::vector<RECTL> visibleRects(HWND hwnd) {
+    HPS ps = WinGetPS(hwnd);
+    if (!ps) return {};
+    HRGN rgn = GpiCreateRegion(ps, 0, nullptr);
+    std::vector<RECTL> out;
+    if (WinQueryVisibleRegion(hwnd, rgn) != RGN_ERROR) {
+        RGNRECT control{1, 0, 0, RECTDIR_LFRT_TOPBOT};
+        GpiQueryRegionRects(ps, rgn, nullptr, &control, nullptr);
+        out.resize(control.crcReturned);
+        control = RGNRECT{1, static_cast<ULONG>(out.size()), 0, RECTDIR_LFRT_TOPBOT};
+        if (!out.empty()) GpiQueryRegionRects(ps, rgn, nullptr, &control, out.data());
+        out.resize(control.crcReturned);
+    }
+    GpiDestroyRegion(ps, rgn);
+    WinReleasePS(ps);
+    return out;
+}
 
 // Rectangles as comparable tuples.
 inline bool sameRect(const RECTL& a, const RECTL& b) {
