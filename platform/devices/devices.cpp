@@ -17,6 +17,7 @@ namespace {
 
 const DeviceDriver* const kDrivers[] = {
     &timerDevice,
+    &mouseDevice,
 };
 
 constexpr const char* kDefaultDevices = "TIMER0$,MOUSE$,GAME$";
