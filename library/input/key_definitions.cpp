@@ -143,7 +143,7 @@ bool keyDefinitionOffer(int32_t mglKey, bool press) {
 
 void keyDefinitionPlaybackStep() {
     if (playingKey().load(std::memory_order_relaxed) == 0) return;
-    auto inputEvent = mglevents.inputEvent;
+    auto inputEvent = std::atomic_ref(mglevents.inputEvent).load(std::memory_order_acquire);
     if (!inputEvent) return;
     // The client's callback runs outside the lock, in the order the steps produced the events.
     thread_local std::vector<PlayedKey> played;

@@ -30,6 +30,9 @@ struct Seen {
     int32_t key;
     bool operator==(const Seen&) const = default;
 };
+void PrintTo(const Seen& s, std::ostream* out) {
+    *out << "frame " << s.frame << (s.kind == INPUT_KEY_DOWN ? " down " : " up ") << s.key;
+}
 
 std::vector<Seen> seen;
 int currentFrame = kBeforeFrames;
@@ -76,6 +79,11 @@ struct Case {
     int frames;
     std::vector<Seen> expected;
 };
+
+// Cases print as their names in failure messages.
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 Action pressed(int frame, int32_t key, bool taken) {
     return {Action::Press, frame, key, taken};

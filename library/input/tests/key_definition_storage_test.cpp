@@ -220,6 +220,11 @@ struct Crafted {
     std::string log;                                // after the loading line
 };
 
+// Cases print as their names in failure messages.
+void PrintTo(const Crafted& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class CraftedValues : public Storage, public ::testing::WithParamInterface<Crafted> {};
 
 TEST_P(CraftedValues, LoadAsFarAsTheDataAllows) {

@@ -71,6 +71,11 @@ struct Accepted {
     prf::Contents contents;
 };
 
+// Cases print as their names in failure messages.
+void PrintTo(const Accepted& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ProfileAccepted : public ::testing::TestWithParam<Accepted> {};
 
 TEST_P(ProfileAccepted, Parses) {
@@ -104,6 +109,11 @@ struct Damaged {
     std::string text;
     size_t line;
 };
+
+// Cases print as their names in failure messages.
+void PrintTo(const Damaged& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ProfileDamaged : public ::testing::TestWithParam<Damaged> {};
 
