@@ -1,0 +1,104 @@
+// Grabbing the mouse, relative mode and moving the pointer.
+#include "input/mouse_control.h"
+
+#include <kavrith/protocol.h>
+#include <platform/dos.h>
+#include <platform/pm.h>
+
+#include <atomic>
+
+#include "input/mouse_region.h"
+#include "input/mouse_state.h"
+#include "session/client.h"
+
+namespace {
+
+// The constraint rectangle found when the grab began.
+int32_t savedMouseRegion[4] = {0, 0, 0, 0};
+// Whether any grab could ever read the rectangle. Until one could, a release gives the pointer
+// the whole desktop back instead of writing zeros, which would pin it to one pixel.
+bool savedMouseRegionRead = false;
+
+template <typename T>
+T shared(T& field) {
+    return std::atomic_ref(field).load();
+}
+
+void inputToClient(int32_t kind, int32_t a, int32_t b) {
+    if (auto* event = std::atomic_ref(mglevents.inputEvent).load()) event(kind, a, b);
+}
+
+// The pointer position goes to the server with the whole packet, without waiting.
+void sendPointerToServer(int32_t x, int32_t y) {
+    auto* packet = static_cast<Kavrith_packet*>(
+        shared(mglclient.packet.value) ? mglclient.packet.get() : nullptr);
+    if (!packet) return;
+    packet->state.mouseX = x;
+    packet->state.mouseY = y;
+    DosWriteQueue(shared(mglclient.commandQueue), KAVRITH_SET_MOUSE_POS,
+                  kKavrithRequestLength[KAVRITH_SET_MOUSE_POS], packet, 0);
+}
+
+}  // namespace
+
+void recenterPointer() {
+    if (shared(mglclient.fullScreenActive)) {
+        sendPointerToServer(shared(mglclient.fsWidth) / 2, shared(mglclient.fsHeight) / 2);
+        return;
+    }
+    WinSetPointerPos(HWND_DESKTOP, PMCenterX.load(), PMCenterY.load());
+}
+
+extern "C" {
+
+void KVC_mouseGrab(int32_t grab) {
+    mouseUngrabbedByFocus = 0;
+    const uint8_t wanted = grab ? 1 : 0;
+    if (mouseGrab.load() == wanted) return;
+    mouseGrab = wanted;
+    const int32_t w = shared(mglclient.frameWidth);
+    const int32_t h = shared(mglclient.frameHeight);
+    if (wanted) {
+        WinSetCapture(HWND_DESKTOP, shared(mglclient.hwndClient));
+        WinSetPointer(HWND_DESKTOP, 0);
+        if (getMouseConstrainedRegion(&savedMouseRegion[0], &savedMouseRegion[1],
+                                      &savedMouseRegion[2], &savedMouseRegion[3]))
+            savedMouseRegionRead = true;
+        kvcLog("Old mouse constrained region: %d,%d - %d,%d\n", savedMouseRegion[0],
+               savedMouseRegion[1], savedMouseRegion[2], savedMouseRegion[3]);
+        setMouseConstrainedRegion(0, 0, w - 1, h - 1);
+        kvcLog("New mouse constrained region: 0,0 - %d,%d\n", w - 1, h - 1);
+        return;
+    }
+    WinSetCapture(HWND_DESKTOP, 0);
+    int32_t restored[4] = {savedMouseRegion[0], savedMouseRegion[1], savedMouseRegion[2],
+                           savedMouseRegion[3]};
+    if (!savedMouseRegionRead) {
+        RECTL desktop{};
+        WinQueryWindowRect(HWND_DESKTOP, &desktop);
+        restored[0] = restored[1] = 0;
+        restored[2] = desktop.xRight - 1;
+        restored[3] = desktop.yTop - 1;
+    }
+    setMouseConstrainedRegion(restored[0], restored[1], restored[2], restored[3]);
+    kvcLog("Mouse constrained region restored: %ld,%ld - %ld,%ld\n", static_cast<long>(restored[0]),
+           static_cast<long>(restored[1]), static_cast<long>(restored[2]),
+           static_cast<long>(restored[3]));
+}
+
+void KVC_setMouseModeRelative(int32_t relative) {
+    mouseRel = relative ? 1 : 0;
+    if (!relative)
+        inputToClient(INPUT_MOUSE, shared(mglclient.frameWidth) / 2,
+                      shared(mglclient.frameHeight) / 2);
+}
+
+void KVC_setMousePosition(int32_t x, int32_t y) {
+    if (shared(mglclient.fullScreenActive)) {
+        sendPointerToServer(x, y);
+        return;
+    }
+    WinSetPointerPos(HWND_DESKTOP, x, y);
+}
+
+}  // extern "C"

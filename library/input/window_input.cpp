@@ -1,0 +1,148 @@
+// Input in window mode: WM_CHAR, buttons, WM_MOUSEMOVE and WM_FOCUSCHANGE reach the client as
+// inputEvent calls; the pointer position is reported once per frame by KVC_flushUserInput.
+#include "input/window_input.h"
+
+#include <kavrith/protocol.h>
+#include <platform/dos.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "controls/pm_keys.h"
+#include "input/key_definitions.h"
+#include "input/mouse_state.h"
+#include "session/client.h"
+
+namespace {
+
+template <typename T>
+T shared(T& field) {
+    return std::atomic_ref(field).load();
+}
+
+void inputToClient(int32_t kind, int32_t a, int32_t b) {
+    if (auto* event = std::atomic_ref(mglevents.inputEvent).load()) event(kind, a, b);
+}
+
+bool hasInputCallback() {
+    return std::atomic_ref(mglevents.inputEvent).load() != nullptr;
+}
+
+int32_t as16(int32_t v) {
+    return static_cast<int16_t>(v);
+}
+
+void keyMessage(MPARAM mp1) {
+    const ULONG words = static_cast<ULONG>(reinterpret_cast<uintptr_t>(mp1));
+    const USHORT flags = static_cast<USHORT>(words & 0xFFFF);
+    const ULONG scanCode = words >> 24;
+    if (!(flags & KC_SCANCODE)) return;
+    // Scan codes beyond the key table have no MGL code: such keys are ignored.
+    if (scanCode >= kPMKeyCount) return;
+    const int32_t code = KVC_PMkeyToMGLKeycode(static_cast<int32_t>(scanCode));
+    const bool press = !(flags & KC_KEYUP);
+    if (keyDefinitionOffer(code, press)) return;
+    inputToClient(press ? INPUT_KEY_DOWN : INPUT_KEY_UP, code, 0);
+}
+
+void focusMessage(MPARAM mp2) {
+    const bool gained = (reinterpret_cast<uintptr_t>(mp2) & 0xFFFF) != 0;
+    if (mouseGrab.load() && !gained) {
+        KVC_mouseGrab(0);
+        mouseUngrabbedByFocus = 1;
+    } else if (mouseUngrabbedByFocus.load() && gained) {
+        KVC_mouseGrab(1);
+        mouseUngrabbedByFocus = 0;
+    }
+}
+
+// Reports the pointer once per frame in window mode (see KVC_flushUserInput).
+void reportPointer() {
+    if (!hasInputCallback()) return;
+    if (mouseRel.load() && !mouseGrab.load()) return;  // relative mode works only while grabbed
+    if (!mouseMoved.load()) return;
+    POINTL p{};
+    WinQueryPointerPos(HWND_DESKTOP, &p);
+    const int32_t w = shared(mglclient.frameWidth);
+    const int32_t h = shared(mglclient.frameHeight);
+    const int32_t screenHeight = static_cast<int32_t>(shared(mglclient.screenHeight));
+    if (mouseRel.load()) {
+        int32_t dx = p.x - PMCenterX.load();
+        int32_t dy = PMCenterY.load() - p.y;
+        if (dx != 0 || dy != 0) {
+            dx = std::clamp(dx, -(w / 2), w / 2);
+            dy = std::clamp(dy, -(h / 2), h / 2);
+            inputToClient(INPUT_MOUSE, as16(dx), as16(dy));
+            WinPostMsg(shared(mglclient.hwndClient), WM_RECENTER_POINTER, nullptr, nullptr);
+        }
+    } else {
+        // The desktop's rows count upwards from 0 at the bottom, so the row under the pointer,
+        // counted down from the top, is screenHeight - 1 - y (not screenHeight - y, which would
+        // put every position one row low and never report the top row).
+        const int64_t row = int64_t{screenHeight} - 1 - p.y;
+        int64_t x, y;
+        if (mouseGrab.load()) {
+            x = p.x;
+            y = row;
+        } else {
+            // The grab ended after the move was recorded: map the desktop position into the
+            // frame through the window's place on the screen. A window of no size maps to 0.
+            const int32_t ww = shared(mglclient.windowWidth);
+            const int32_t wh = shared(mglclient.windowHeight);
+            x = ww > 0 ? int64_t{p.x - shared(mglclient.windowX)} * w / ww : 0;
+            y = wh > 0 ? (row - shared(mglclient.windowY)) * h / wh : 0;
+        }
+        x = std::clamp<int64_t>(x, 0, std::max(w - 1, 0));
+        y = std::clamp<int64_t>(y, 0, std::max(h - 1, 0));
+        inputToClient(INPUT_MOUSE, as16(static_cast<int32_t>(x)), as16(static_cast<int32_t>(y)));
+    }
+    mouseMoved = 0;
+}
+
+}  // namespace
+
+bool windowInputMessage(HWND, ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* result) {
+    switch (msg) {
+        case WM_CHAR:
+            keyMessage(mp1);
+            return false;
+        case WM_BUTTON1DOWN:
+            inputToClient(INPUT_BUTTON_DOWN, 1, 0);
+            return false;
+        case WM_BUTTON2DOWN:
+            inputToClient(INPUT_BUTTON_DOWN, 2, 0);
+            return false;
+        case WM_BUTTON3DOWN:
+            inputToClient(INPUT_BUTTON_DOWN, 3, 0);
+            return false;
+        case WM_BUTTON1UP:
+            inputToClient(INPUT_BUTTON_UP, 1, 0);
+            return false;
+        case WM_BUTTON2UP:
+            inputToClient(INPUT_BUTTON_UP, 2, 0);
+            return false;
+        case WM_BUTTON3UP:
+            inputToClient(INPUT_BUTTON_UP, 3, 0);
+            return false;
+        case WM_MOUSEMOVE:
+            if (!mouseGrab.load()) return false;  // the default shows the normal pointer
+            mouseMoved = 1;
+            WinSetPointer(HWND_DESKTOP, 0);
+            *result = nullptr;
+            return true;
+        case WM_FOCUSCHANGE:
+            focusMessage(mp2);
+            return false;
+        default:
+            return false;
+    }
+}
+
+extern "C" void KVC_flushUserInput(void) {
+    if (shared(mglclient.fullScreenActive)) {
+        // The server forwards its pending input through the listener thread.
+        DosWriteQueue(shared(mglclient.commandQueue), KAVRITH_POLL_INPUT, 0, nullptr, 0);
+        return;
+    }
+    reportPointer();
+}
