@@ -1,0 +1,148 @@
+// The two column walks of a direct blit: the plain walk (8-, 24- and 32-bit screens) and the
+// pixel-pair walk (16-bit screens). Each converts one frame row into one screen row (or
+// linebuffer) following the column map.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "blitters/offset_maps.h"
+#include "blitters/pair_steps.h"
+#include "blitters/pixel_conversions.h"
+
+namespace blit {
+
+// Plain column walk, unrolled by four: column j shows the source pixel reached after the
+// advances of columns 0 .. j - 1.
+template <class Conv>
+struct PlainWalk {
+    static constexpr int32_t lead = 0;
+    const int32_t* map;
+    int32_t cols;
+    bool identity;
+
+    void row(const Conv& conv, const uint8_t* s, uint8_t* t) const {
+        constexpr int SB = Conv::kSrcBytes;
+        constexpr int DB = Conv::kDstBytes;
+        if (identity || !Conv::kReadsFrame) {
+            conv.run(s, t, cols);
+            return;
+        }
+        const int32_t* m = map;
+        int32_t j = 0;
+        for (; j + 4 <= cols; j += 4, t += 4 * DB) {
+            conv(s, t);
+            s += static_cast<ptrdiff_t>(m[j]) * SB;
+            conv(s, t + DB);
+            s += static_cast<ptrdiff_t>(m[j + 1]) * SB;
+            conv(s, t + 2 * DB);
+            s += static_cast<ptrdiff_t>(m[j + 2]) * SB;
+            conv(s, t + 3 * DB);
+            s += static_cast<ptrdiff_t>(m[j + 3]) * SB;
+        }
+        for (; j < cols; ++j, t += DB) {
+            conv(s, t);
+            s += static_cast<ptrdiff_t>(m[j]) * SB;
+        }
+    }
+};
+
+// Pixel-pair walk onto 16-bit screens: one 32-bit store per entry whose halves both change
+// (low half = left pixel), a 16-bit store for an entry that keeps one half.
+template <class Conv>
+struct PairWalk {
+    const PairEntry* map;
+    uint32_t end;
+    int32_t lead;  // 1 when the rectangle starts on the right half of its first pair
+    int32_t cols;
+    bool identity;
+
+    static uint32_t pair(uint32_t low, uint32_t high) { return (low & 0xFFFF) | high << 16; }
+
+    void row(const Conv& conv, const uint8_t* s, uint8_t* t) const {
+        constexpr int SB = Conv::kSrcBytes;
+        if (identity) {
+            conv.run(s, t + lead * 2, cols);
+            return;
+        }
+        uint32_t prev = 0;
+        for (uint32_t e = 1; e < end; ++e, t += 4) {
+            const PairEntry entry = map[e];
+            uint32_t w;
+            switch (entry.flags) {
+                case PAIR_FIRST_NEXT | PAIR_SECOND_NEXT:
+                    if constexpr (Conv::kCopiesPairs)
+                        w = load32(s);
+                    else
+                        w = pair(conv.word(s), conv.word(s + SB));
+                    s += 2 * SB;
+                    break;
+                case PAIR_FIRST_NEXT | PAIR_SECOND_REPEAT:
+                    w = conv.word(s);
+                    w = pair(w, w);
+                    s += SB;
+                    break;
+                case PAIR_FIRST_REPEAT | PAIR_SECOND_NEXT:
+                    w = pair(prev >> 16, conv.word(s));
+                    s += SB;
+                    break;
+                case PAIR_FIRST_REPEAT | PAIR_SECOND_REPEAT:
+                    w = pair(prev >> 16, prev >> 16);
+                    break;
+                case PAIR_FIRST_NEXT | PAIR_SECOND_SKIP:
+                    w = pair(conv.word(s), conv.word(s + (1 + entry.skip2) * SB));
+                    s += (2 + entry.skip2) * SB;
+                    break;
+                case PAIR_FIRST_SKIP | PAIR_SECOND_NEXT:
+                    w = pair(conv.word(s + entry.skip1 * SB),
+                             conv.word(s + (entry.skip1 + 1) * SB));
+                    s += (entry.skip1 + 2) * SB;
+                    break;
+                case PAIR_FIRST_SKIP | PAIR_SECOND_SKIP:
+                    w = pair(conv.word(s + entry.skip1 * SB),
+                             conv.word(s + (entry.skip1 + 1 + entry.skip2) * SB));
+                    s += (entry.skip1 + entry.skip2 + 2) * SB;
+                    break;
+                default:
+                    prev = partial(conv, entry, s, t, prev);
+                    s += decodePair(entry).advance * SB;
+                    continue;
+            }
+            store32(t, w);
+            prev = w;
+        }
+    }
+
+    // Entries that keep a half, and the rare combinations, by the general rules.
+    static uint32_t partial(const Conv& conv, const PairEntry& entry, const uint8_t* s, uint8_t* t,
+                            uint32_t prev) {
+        constexpr int SB = Conv::kSrcBytes;
+        const PairStep step = decodePair(entry);
+        uint32_t low = 0, high = 0;
+        switch (step.low) {
+            case PairHalf::Source:
+                low = conv.word(s + step.lowOffset * SB);
+                break;
+            case PairHalf::Prev:
+                low = prev >> 16;
+                break;
+            default:
+                break;  // kept: never read, the screen pixel may lie outside the rectangle
+        }
+        switch (step.high) {
+            case PairHalf::Source:
+                high = conv.word(s + step.highOffset * SB);
+                break;
+            case PairHalf::Same:
+                high = low;
+                break;
+            default:
+                break;  // kept: only the last entry of a row keeps its right half
+        }
+        if (step.low != PairHalf::Keep) store16(t, static_cast<uint16_t>(low));
+        if (step.high != PairHalf::Keep) store16(t + 2, static_cast<uint16_t>(high));
+        return pair(low, high);
+    }
+};
+
+}  // namespace blit

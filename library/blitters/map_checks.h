@@ -1,0 +1,80 @@
+// Checks of the offset maps a blit is handed, once per call: a map that would read outside the
+// frame or write outside the clipped rectangle (one built for another frame or screen) is
+// refused before any pixel is touched.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "blitters/offset_maps.h"
+#include "blitters/pair_steps.h"
+
+namespace blit {
+
+// The advances of a plain map: none negative, and together they stay within room pixels.
+// identity: every advance but the last is 1.
+inline bool checkAdvances(const int32_t* map, int32_t count, int64_t room, bool* identity) {
+    // Branch-free reductions, so the check costs next to nothing beside the blit.
+    int64_t sum = 0;
+    int32_t lowest = 0;
+    uint32_t notOne = 0;
+    for (int32_t i = 0; i + 1 < count; ++i) {
+        sum += map[i];
+        lowest = std::min(lowest, map[i]);
+        notOne |= static_cast<uint32_t>(map[i]) ^ 1u;
+    }
+    if (count > 0) {
+        sum += map[count - 1];
+        lowest = std::min(lowest, map[count - 1]);
+    }
+    if (identity) *identity = notOne == 0;
+    return lowest >= 0 && sum <= room;
+}
+
+struct PairCheck {
+    bool ok = false;
+    bool identity = false;  // each pixel of the rectangle shows the frame pixel after the last
+    uint32_t end = 1;
+};
+
+// A pair map is usable when its header fits the map's room, it writes only pixels lead ..
+// lead + cols - 1 (counted from the pair-aligned start) and reads at most room pixels on.
+inline PairCheck checkPairMap(const PairEntry* map, uint32_t capacity, int32_t lead, int32_t cols,
+                              int64_t room) {
+    PairCheck check;
+    const uint32_t end = map[0].flags;
+    if (end < 1 || end > capacity) return check;
+    int64_t pos = 0;
+    int64_t lowest = INT64_MAX, highest = -1, written = 0;
+    bool identity = true;
+    for (uint32_t e = 1; e < end; ++e) {
+        const PairStep step = decodePair(map[e]);
+        const int64_t left = 2 * static_cast<int64_t>(e - 1);
+        if (step.low == PairHalf::Source && pos + step.lowOffset > room) return check;
+        if (step.high == PairHalf::Source && pos + step.highOffset > room) return check;
+        if (step.low != PairHalf::Keep) {
+            lowest = std::min(lowest, left);
+            highest = std::max(highest, left);
+            ++written;
+        }
+        if (step.high != PairHalf::Keep) {
+            lowest = std::min(lowest, left + 1);
+            highest = std::max(highest, left + 1);
+            ++written;
+        }
+        const uint32_t f = map[e].flags;
+        const bool plainPair = f == (PAIR_FIRST_NEXT | PAIR_SECOND_NEXT);
+        const bool rowStart = e == 1 && (f & PAIR_FIRST_KEEP);
+        const bool rowEnd = e + 1 == end && f == (PAIR_FIRST_NEXT | PAIR_SECOND_KEEP);
+        if (!plainPair && !rowStart && !rowEnd) identity = false;
+        pos += step.advance;
+    }
+    if (written > 0 && (lowest < lead || highest >= lead + cols)) return check;
+    if (pos > room + 1) return check;
+    check.ok = true;
+    check.identity = identity && written == cols && lowest == lead;
+    check.end = end;
+    return check;
+}
+
+}  // namespace blit

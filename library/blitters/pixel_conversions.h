@@ -1,0 +1,179 @@
+// How each direct blitter reads a frame pixel and writes a screen pixel. One policy per
+// routine: its bytes per pixel, one-pixel conversion (operator()), the conversion of a run of
+// neighbouring pixels (run), and for 16-bit screens the "R565" word of a pixel (word).
+#pragma once
+
+#include <kavrith/protocol.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+#include "session/client.h"
+
+namespace blit {
+
+inline uint32_t load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline uint16_t load16(const uint8_t* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+inline void store32(uint8_t* p, uint32_t v) {
+    std::memcpy(p, &v, 4);
+}
+inline void store16(uint8_t* p, uint16_t v) {
+    std::memcpy(p, &v, 2);
+}
+inline void store24(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+}
+
+inline uint16_t pack565(uint32_t r, uint32_t g, uint32_t b) {
+    return static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | ((b & 0xFF) >> 3));
+}
+
+// The client palette as little-endian words: blue in bits 0-7, green 8-15, red 16-23. The
+// client may change it on its own thread while a blit runs, so each entry is read atomically.
+inline void loadPalette(uint32_t (&out)[256]) {
+    auto* packet = static_cast<Kavrith_packet*>(mglclient.packet.get());
+    if (!packet) {
+        std::memset(out, 0, sizeof out);
+        return;
+    }
+    auto* entries = reinterpret_cast<uint32_t*>(packet->state.palette);
+    for (int i = 0; i < 256; ++i)
+        out[i] = std::atomic_ref<uint32_t>(entries[i]).load(std::memory_order_relaxed) & 0xFFFFFF;
+}
+
+// Swaps the first and third byte of a little-endian word and clears the fourth.
+inline uint32_t swapRB(uint32_t v) {
+    return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+}
+
+// Base for policies that convert pixel by pixel; run() walks neighbouring pixels.
+template <class Self, int SrcBytes, int DstBytes>
+struct PixelPolicy {
+    static constexpr int kSrcBytes = SrcBytes;
+    static constexpr int kDstBytes = DstBytes;
+    static constexpr bool kReadsFrame = true;
+    static constexpr bool kCopiesPairs = false;  // a 16-bit pair is two source words as they are
+
+    // The frame and the screen (or linebuffer) never overlap.
+    void run(const uint8_t* __restrict s, uint8_t* __restrict d, int32_t n) const {
+        const auto& self = static_cast<const Self&>(*this);
+        for (int32_t i = 0; i < n; ++i) self(s + i * SrcBytes, d + i * DstBytes);
+    }
+};
+
+// Same format on both sides: bytes are copied.
+template <int Bytes>
+struct CopyPixels : PixelPolicy<CopyPixels<Bytes>, Bytes, Bytes> {
+    static constexpr bool kCopiesPairs = Bytes == 2;
+    void operator()(const uint8_t* s, uint8_t* d) const {
+        if constexpr (Bytes == 1) d[0] = s[0];
+        if constexpr (Bytes == 2) std::memcpy(d, s, 2);
+        if constexpr (Bytes == 3) std::memcpy(d, s, 3);
+        if constexpr (Bytes == 4) std::memcpy(d, s, 4);
+    }
+    uint16_t word(const uint8_t* s) const { return load16(s); }
+    void run(const uint8_t* s, uint8_t* d, int32_t n) const {
+        std::memcpy(d, s, static_cast<size_t>(n) * Bytes);
+    }
+};
+
+// Frames of 16, 24 or 32 bits onto an 8-bit screen: every pixel becomes palette index 0.
+struct FillIndexZero : PixelPolicy<FillIndexZero, 0, 1> {
+    static constexpr bool kReadsFrame = false;
+    void operator()(const uint8_t*, uint8_t* d) const { d[0] = 0; }
+    void run(const uint8_t*, uint8_t* d, int32_t n) const {
+        std::memset(d, 0, static_cast<size_t>(n));
+    }
+};
+
+// "LUT8" frames: the palette entry of each index, prepared once per blit in screen order.
+template <int DstBytes, bool Reversed>
+struct PaletteLookup : PixelPolicy<PaletteLookup<DstBytes, Reversed>, 1, DstBytes> {
+    uint32_t table[256];
+
+    PaletteLookup() {
+        uint32_t bgr[256];
+        loadPalette(bgr);
+        for (int i = 0; i < 256; ++i) {
+            const uint32_t v = bgr[i];
+            if constexpr (DstBytes == 2)
+                table[i] = pack565((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+            else
+                table[i] = Reversed ? v : swapRB(v);
+        }
+    }
+    void operator()(const uint8_t* s, uint8_t* d) const {
+        const uint32_t v = table[s[0]];
+        if constexpr (DstBytes == 2) store16(d, static_cast<uint16_t>(v));
+        if constexpr (DstBytes == 3) store24(d, v);
+        if constexpr (DstBytes == 4) store32(d, v);
+    }
+    uint16_t word(const uint8_t* s) const { return static_cast<uint16_t>(table[s[0]]); }
+};
+
+// "R565" frames onto 24- and 32-bit screens: red, green and blue keep their top bits.
+template <int DstBytes, bool Reversed>
+struct From565 : PixelPolicy<From565<DstBytes, Reversed>, 2, DstBytes> {
+    static uint32_t convert(uint32_t w) {
+        const uint32_t r = (w >> 8) & 0xF8;
+        const uint32_t g = (w >> 3) & 0xFC;
+        const uint32_t b = (w & 0x1F) << 3;
+        return Reversed ? (b | g << 8 | r << 16) : (r | g << 8 | b << 16);
+    }
+    void operator()(const uint8_t* s, uint8_t* d) const {
+        const uint32_t v = convert(load16(s));
+        if constexpr (DstBytes == 3) store24(d, v);
+        if constexpr (DstBytes == 4) store32(d, v);
+    }
+};
+
+// 3- and 4-byte frames onto 16-bit screens. Reversed: the frame's bytes are blue, green, red.
+template <int SrcBytes, bool Reversed>
+struct To565 : PixelPolicy<To565<SrcBytes, Reversed>, SrcBytes, 2> {
+    uint16_t word(const uint8_t* s) const {
+        if constexpr (SrcBytes == 4) {
+            // pack565 on the little-endian word, in 32-bit lanes that vectorise.
+            const uint32_t v = load32(s);
+            if constexpr (Reversed)
+                return static_cast<uint16_t>(((v >> 8) & 0xF800) | ((v >> 5) & 0x07E0) |
+                                             ((v >> 3) & 0x1F));
+            else
+                return static_cast<uint16_t>(((v << 8) & 0xF800) | ((v >> 5) & 0x07E0) |
+                                             ((v >> 19) & 0x1F));
+        } else {
+            return Reversed ? pack565(s[2], s[1], s[0]) : pack565(s[0], s[1], s[2]);
+        }
+    }
+    void operator()(const uint8_t* s, uint8_t* d) const { store16(d, word(s)); }
+};
+
+// 3- and 4-byte frames onto 3- and 4-byte screens other than a plain copy: the three colour
+// bytes in the same or reversed order, a fourth screen byte 0.
+template <int SrcBytes, int DstBytes, bool Reversed>
+struct Bytes3 : PixelPolicy<Bytes3<SrcBytes, DstBytes, Reversed>, SrcBytes, DstBytes> {
+    static uint32_t read(const uint8_t* s) {
+        if constexpr (SrcBytes == 4)
+            return load32(s) & 0xFFFFFF;
+        else
+            return s[0] | static_cast<uint32_t>(s[1]) << 8 | static_cast<uint32_t>(s[2]) << 16;
+    }
+    void operator()(const uint8_t* s, uint8_t* d) const {
+        uint32_t v = read(s);
+        if constexpr (Reversed) v = swapRB(v);
+        if constexpr (DstBytes == 3) store24(d, v);
+        if constexpr (DstBytes == 4) store32(d, v);
+    }
+};
+
+}  // namespace blit

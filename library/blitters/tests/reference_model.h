@@ -1,0 +1,101 @@
+// An independent model of a direct blit, pixel by pixel: which frame pixel each screen pixel
+// of a region shows (a closed form, no offset maps), and the bytes that pixel becomes on the
+// screen (the formats' meanings, not the routines' code).
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "blit_test_support.h"
+
+namespace blittest {
+
+struct Colour {
+    uint8_t r = 0, g = 0, b = 0, fourth = 0, index = 0;
+};
+
+inline Colour decode(FOURCC format, const uint8_t* p, const uint8_t* palette) {
+    Colour c;
+    if (format == FOURCC_LUT8) {
+        c.index = p[0];
+        c.b = palette[p[0] * 4];
+        c.g = palette[p[0] * 4 + 1];
+        c.r = palette[p[0] * 4 + 2];
+    } else if (format == FOURCC_R565) {
+        const unsigned w = p[0] | p[1] << 8;
+        c.r = static_cast<uint8_t>((w >> 11) << 3);
+        c.g = static_cast<uint8_t>(((w >> 5) & 63) << 2);
+        c.b = static_cast<uint8_t>((w & 31) << 3);
+    } else if (format == FOURCC_RGB3 || format == FOURCC_RGB4) {
+        c.r = p[0], c.g = p[1], c.b = p[2];
+    } else {
+        c.b = p[0], c.g = p[1], c.r = p[2];
+    }
+    if (format == FOURCC_RGB4 || format == FOURCC_BGR4) c.fourth = p[3];
+    return c;
+}
+
+// What a pixel of format `from` becomes on a screen of format `to`.
+inline std::vector<uint8_t> encode(FOURCC from, FOURCC to, const Colour& c) {
+    if (to == FOURCC_LUT8) return {from == FOURCC_LUT8 ? c.index : uint8_t{0}};
+    if (to == FOURCC_R565) {
+        const unsigned w = (c.r >> 3) << 11 | (c.g >> 2) << 5 | c.b >> 3;
+        return {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8)};
+    }
+    if (to == FOURCC_RGB3) return {c.r, c.g, c.b};
+    if (to == FOURCC_BGR3) return {c.b, c.g, c.r};
+    const uint8_t fourth = from == to ? c.fourth : 0;  // only a same-format copy keeps it
+    if (to == FOURCC_RGB4) return {c.r, c.g, c.b, fourth};
+    return {c.b, c.g, c.r, fourth};
+}
+
+// One direction: screen pixels first .. last - 1 are drawn; pixel first + k shows frame pixel
+// shown[k]. The part of the rectangle left of (above) the screen moves the first frame pixel
+// by the truncated product; every pixel after it shows trunc(k * ratio) pixels further on,
+// never past the last frame pixel of the rectangle nor the frame's edge.
+struct AxisModel {
+    int32_t first = 0, last = 0;
+    std::vector<int32_t> shown;
+};
+
+inline AxisModel modelAxis(int32_t dst, int32_t size, int32_t src1, int32_t src2,
+                           int32_t screenSize, int32_t frameSize) {
+    AxisModel m;
+    m.first = std::max(dst, 0);
+    m.last = std::min(dst + size, screenSize);
+    if (size <= 0 || m.last <= m.first) {
+        m.last = m.first;
+        return m;
+    }
+    const int64_t num = std::max(src2 - src1 + 1, 0);
+    int64_t start = src1 + (dst < 0 ? -int64_t{dst} * num / size : 0);
+    start = std::min<int64_t>(start, frameSize - 1);
+    const int64_t end = std::max<int64_t>(std::min(src2, frameSize - 1), start);
+    for (int32_t k = 0; k < m.last - m.first; ++k)
+        m.shown.push_back(static_cast<int32_t>(std::min<int64_t>(start + k * num / size, end)));
+    return m;
+}
+
+// The screen as a blit of region g should leave it, starting from `screen`.
+inline std::vector<uint8_t> expectedScreen(const Scene& scene, const Geometry& g,
+                                           std::vector<uint8_t> screen) {
+    const AxisModel xs = modelAxis(g.dstX, g.width, g.srcX1, g.srcX2, g.screenPitch, g.frameWidth);
+    const AxisModel ys =
+        modelAxis(g.dstY, g.height, g.srcY1, g.srcY2, g.screenHeight, g.frameHeight);
+    for (int32_t y = ys.first; y < ys.last; ++y)
+        for (int32_t x = xs.first; x < xs.last; ++x) {
+            const int32_t fx = xs.shown[x - xs.first];
+            const int32_t fy = ys.shown[y - ys.first];
+            const uint8_t* src =
+                scene.frame.data() + (static_cast<size_t>(fy) * g.frameWidth + fx) * scene.srcBytes;
+            const auto bytes = encode(scene.srcFormat, scene.dstFormat,
+                                      decode(scene.srcFormat, src, scene.palette()));
+            std::copy(
+                bytes.begin(), bytes.end(),
+                screen.begin() + (static_cast<ptrdiff_t>(y) * g.screenPitch + x) * scene.dstBytes);
+        }
+    return screen;
+}
+
+}  // namespace blittest
