@@ -1,0 +1,123 @@
+// Painting: uncovered parts of a window become its update region and bring WM_PAINT; PM draws
+// the desktop and the frames on the desktop surface itself.
+#include "../../screen/desktop_screen.h"
+#include "pm_test_support.h"
+
+namespace {
+
+const bool machineChosen = (pmtest::chooseMachine("pm-paint"), true);
+
+using pmtest::PmTest;
+using pmtest::Recorder;
+
+class Painting : public PmTest {
+  public:
+    // The update rectangle each WM_PAINT saw, in order.
+    std::vector<RECTL> paints;
+    void SetUp() override {
+        PmTest::SetUp();
+        Recorder::get().setHandler([this](HWND h, ULONG msg, MPARAM, MPARAM, bool*) -> MRESULT {
+            if (msg == WM_PAINT) {
+                RECTL r{};
+                WinQueryUpdateRect(h, &r);
+                paints.push_back(r);
+            }
+            return nullptr;
+        });
+    }
+};
+
+TEST_F(Painting, UncoveredPartIsRepainted) {
+    HWND a = topWindow(0, 0, 200, 200);
+    HWND b = topWindow(100, 120, 200, 200);
+    pumpAll();
+    paints.clear();
+    Recorder::get().clear();
+    WinDestroyWindow(b);
+    RECTL update{};
+    EXPECT_TRUE(WinQueryUpdateRect(a, &update));
+    EXPECT_EQ(update, (RECTL{100, 120, 200, 200}));
+    pumpAll();
+    ASSERT_EQ(paints.size(), 1u);
+    EXPECT_EQ(paints[0], (RECTL{100, 120, 200, 200}));
+    EXPECT_FALSE(WinQueryUpdateRect(a, &update));  // the default procedure validated it
+    pumpAll();
+    EXPECT_EQ(Recorder::get().of(WM_PAINT, a).size(), 1u);
+}
+
+TEST_F(Painting, MovedWindowIsRepaintedWhole) {
+    HWND a = topWindow(0, 0, 200, 100);
+    pumpAll();
+    paints.clear();
+    WinSetWindowPos(a, 0, 10, 10, 0, 0, SWP_MOVE);
+    pumpAll();
+    ASSERT_EQ(paints.size(), 1u);
+    EXPECT_EQ(paints[0], (RECTL{0, 0, 200, 100}));
+}
+
+TEST_F(Painting, InvalidateValidateAndBeginPaint) {
+    HWND a = topWindow(0, 0, 200, 200);
+    pumpAll();
+    const RECTL r1{10, 10, 50, 50}, r2{40, 40, 80, 60};
+    WinInvalidateRect(a, &r1, FALSE);
+    WinInvalidateRect(a, &r2, FALSE);
+    RECTL box{};
+    ASSERT_TRUE(WinQueryUpdateRect(a, &box));
+    EXPECT_EQ(box, (RECTL{10, 10, 80, 60}));
+    WinValidateRect(a, &r2, FALSE);
+    ASSERT_TRUE(WinQueryUpdateRect(a, &box));
+    EXPECT_EQ(box, (RECTL{10, 10, 50, 50}));
+    RECTL paint{};
+    HPS ps = WinBeginPaint(a, 0, &paint);
+    ASSERT_NE(ps, 0u);
+    EXPECT_EQ(paint, (RECTL{10, 10, 50, 50}));
+    EXPECT_FALSE(WinQueryUpdateRect(a, &box));
+    EXPECT_TRUE(WinEndPaint(ps));
+    EXPECT_FALSE(WinEndPaint(ps));  // already released
+    // A hidden window has nothing visible to invalidate.
+    WinShowWindow(a, FALSE);
+    WinInvalidateRect(a, nullptr, FALSE);
+    EXPECT_FALSE(WinQueryUpdateRect(a, &box));
+}
+
+// The surface's pixel at a desktop point, as a 32-bit value of its bytes.
+uint32_t pixel(LONG x, LONG y) {
+    const platform::ScreenSurface* s = platform::desktopScreen();
+    if (!s || !s->pixels) return 0;
+    const uint8_t* p = s->pixels + static_cast<size_t>(s->height - 1 - y) * s->pitchBytes +
+                       static_cast<size_t>(x) * (s->bitsPerPixel / 8);
+    uint32_t v = 0;
+    for (uint32_t i = 0; i < s->bitsPerPixel / 8; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
+    return v;
+}
+
+TEST_F(Painting, FramesAreDrawnOnTheDesktopSurface) {
+    ASSERT_NE(platform::desktopScreen(), nullptr);
+    const ULONG fcf = FCF_SIZEBORDER | FCF_TITLEBAR | FCF_SYSMENU | FCF_MINMAX;
+    HWND client = 0, otherClient = 0;
+    HWND frame = frameWindow(fcf, 100, 100, 400, 300, &client, "Painted title");
+    WinSetFocus(HWND_DESKTOP, client);
+    pumpAll();
+    const uint32_t desktop = pixel(900, 700);
+    // Just right of the system-menu button, inside the title bar.
+    POINTL title{100 + PM_CX_SIZEBORDER + PM_CY_TITLEBAR + 2, 100 + 300 - PM_CX_SIZEBORDER - 2};
+    const uint32_t activeTitle = pixel(title.x, title.y);
+    EXPECT_NE(activeTitle, desktop);
+    // The title's text: along the title bar's middle row some pixels differ from its colour.
+    LONG middle = 100 + 300 - PM_CX_SIZEBORDER - PM_CY_TITLEBAR / 2;
+    int textPixels = 0;
+    for (LONG x = title.x; x < 100 + 400 - 50; ++x) textPixels += pixel(x, middle) != activeTitle;
+    EXPECT_GT(textPixels, 10);
+    // Another frame becomes active: this one's title is drawn inactive.
+    frameWindow(fcf, 600, 100, 200, 200, &otherClient, "Other");
+    WinSetFocus(HWND_DESKTOP, otherClient);
+    pumpAll();
+    EXPECT_NE(pixel(title.x, title.y), activeTitle);
+    // Moved away: the desktop shows again where its title was.
+    WinSetWindowPos(frame, 0, 100, 450, 0, 0, SWP_MOVE);
+    pumpAll();
+    EXPECT_EQ(pixel(title.x, title.y), desktop);
+    EXPECT_NE(pixel(title.x, title.y + 350), desktop);
+}
+
+}  // namespace
