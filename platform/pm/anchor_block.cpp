@@ -10,6 +10,7 @@
 
 #include "../dos/machine.h"
 #include "../dos/wait.h"
+#include "../presenter/presenter.h"
 #include "../screen/desktop_screen.h"
 #include "pm_state.h"
 
@@ -113,6 +114,7 @@ void endAnchorBlock(ThreadState& t) {
         releaseDesktop();
     }
     stopInputRouter();
+    presenter::stopPresenter();
 }
 
 }  // namespace
@@ -149,7 +151,10 @@ HAB WinInitialize(ULONG) {
         ++s.anchorBlocks;
         t.hab = nextHab.fetch_add(1);
     }
-    if (startRouter) startInputRouter();
+    if (startRouter) {
+        startInputRouter();
+        platform::presenter::startPresenter();
+    }
     return t.hab;
 }
 

@@ -1,0 +1,339 @@
+// The presenter's thread: one SDL window showing the front screen, redrawn only when something
+// changed. It sleeps in SDL_WaitEvent; watcher threads that sleep on the machine's change
+// counters (screen, pointer, foreground) wake it with an SDL event, so nothing polls.
+#include "presenter.h"
+
+#include <SDL2/SDL.h>
+#include <platform/desktop.h>
+#include <platform/machine.h>
+#include <platform/pm.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "../dos/machine.h"
+#include "../screen/desktop_screen.h"
+#include "display_choice.h"
+#include "host_input.h"
+#include "letterbox.h"
+#include "surface_pixels.h"
+#include "word_watcher.h"
+
+#if defined(__SANITIZE_THREAD__)
+// The screen is scanned out while PM and DIVE draw into it, as a display reads video memory;
+// a torn frame is redrawn at the next change. Tell the race detector that these reads are
+// meant.
+extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
+#define SCANOUT_BEGIN() AnnotateIgnoreReadsBegin(__FILE__, __LINE__)
+#define SCANOUT_END() AnnotateIgnoreReadsEnd(__FILE__, __LINE__)
+#else
+#define SCANOUT_BEGIN()
+#define SCANOUT_END()
+#endif
+
+namespace platform::presenter {
+namespace {
+
+enum Wake : int { kWakeScreen = 0, kWakePointer = 1, kWakeForeground = 2, kWakeStop = 3 };
+
+struct Shared {
+    std::mutex lifecycle;  // start and stop
+    std::thread thread;
+
+    std::mutex lock;  // everything below
+    std::condition_variable statusChanged;
+    bool sdlReady = false;  // the thread can take SDL events (SDL_PushEvent works)
+    bool stopping = false;
+    uint32_t eventType = 0;
+    PresenterStatus status;
+    std::array<std::atomic<bool>, 4> pending{};  // a wake-up of that kind is queued
+};
+Shared& shared() {
+    static Shared* s = new Shared;  // never destroyed: the thread may outlive statics
+    return *s;
+}
+
+void updateStatus(const std::function<void(PresenterStatus&)>& change) {
+    Shared& sh = shared();
+    {
+        std::lock_guard guard(sh.lock);
+        change(sh.status);
+    }
+    sh.statusChanged.notify_all();
+}
+
+// Queues one wake-up of the kind unless one is already waiting.
+void wake(int kind) {
+    Shared& sh = shared();
+    if (sh.pending[kind].exchange(true)) return;
+    uint32_t type;
+    {
+        std::lock_guard guard(sh.lock);
+        if (!sh.sdlReady) return;
+        type = sh.eventType;
+    }
+    SDL_Event e{};
+    e.type = type;
+    e.user.code = kind;
+    if (SDL_PushEvent(&e) != 1) sh.pending[kind].store(false);
+}
+
+// The surface of the session in front. Only the desktop (session 0) has one on this platform
+// so far: full-screen sessions come with MGL, and until then the desktop stays visible.
+const ScreenSurface* frontSurface() {
+    return desktopScreen();
+}
+
+struct Host {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureW = 0, textureH = 0;
+    HostInput input;
+    bool cursorHidden = false;
+
+    ~Host() {
+        if (texture) SDL_DestroyTexture(texture);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+    }
+};
+
+bool openHost(Host& h, const ScreenSurface* screen) {
+    const int w = screen ? static_cast<int>(screen->width) : 640;
+    const int hgt = screen ? static_cast<int>(screen->height) : 480;
+    const char* name = machineName();
+    const std::string title = std::string("Machine ") + (name ? name : "?");
+    h.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                                hgt, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!h.window) return false;
+    h.renderer = SDL_CreateRenderer(h.window, -1, 0);
+    if (!h.renderer) h.renderer = SDL_CreateRenderer(h.window, -1, SDL_RENDERER_SOFTWARE);
+    return h.renderer != nullptr;
+}
+
+// Copies the screen into the texture, recreating it when the size changed.
+bool upload(Host& h, const ScreenSurface& s) {
+    const int w = static_cast<int>(s.width), hgt = static_cast<int>(s.height);
+    if (!h.texture || h.textureW != w || h.textureH != hgt) {
+        if (h.texture) SDL_DestroyTexture(h.texture);
+        h.texture = SDL_CreateTexture(h.renderer, SDL_PIXELFORMAT_RGB888,
+                                      SDL_TEXTUREACCESS_STREAMING, w, hgt);
+        if (!h.texture) return false;
+        h.textureW = w;
+        h.textureH = hgt;
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(h.texture, nullptr, &pixels, &pitch) != 0) return false;
+    const SurfaceView view{s.pixels, s.width, s.height, s.pitchBytes, s.fourcc};
+    bool ok = true;
+    SCANOUT_BEGIN();
+    for (uint32_t row = 0; row < s.height && ok; ++row)
+        ok = rowToXrgb(view, row,
+                       reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
+                                                   static_cast<size_t>(row) * pitch));
+    SCANOUT_END();
+    SDL_UnlockTexture(h.texture);
+    return ok;
+}
+
+// Where the picture goes, in renderer pixels and in window coordinates (they differ on a
+// high-density host display); the input side gets the latter.
+void placePicture(Host& h, const ScreenSurface* s, SDL_Rect* out) {
+    int ow = 0, oh = 0, ww = 0, wh = 0;
+    SDL_GetRendererOutputSize(h.renderer, &ow, &oh);
+    SDL_GetWindowSize(h.window, &ww, &wh);
+    const int sw = s ? static_cast<int>(s->width) : 0, sh = s ? static_cast<int>(s->height) : 0;
+    const Box inRenderer = fitKeepingAspect(sw, sh, ow, oh);
+    if (out) *out = {inRenderer.x, inRenderer.y, inRenderer.w, inRenderer.h};
+    h.input.setPicture(fitKeepingAspect(sw, sh, ww, wh), sw, sh);
+    updateStatus([&](PresenterStatus& st) {
+        st.hostWidth = ww;
+        st.hostHeight = wh;
+    });
+}
+
+void render(Host& h) {
+    const ScreenSurface* s = frontSurface();
+    SDL_Rect picture{};
+    placePicture(h, s, &picture);
+    SDL_SetRenderDrawColor(h.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(h.renderer);
+    if (s && upload(h, *s)) SDL_RenderCopy(h.renderer, h.texture, nullptr, &picture);
+    SDL_RenderPresent(h.renderer);
+    updateStatus([](PresenterStatus& st) { ++st.framesPresented; });
+}
+
+// Follows PM's pointer: the host pointer hides while PM's is hidden, and the host mouse turns
+// relative while PM's pointer is also captured (a program that hides the pointer and takes
+// the mouse wants motion, not positions).
+void followPointer(Host& h) {
+    const DesktopPointer p = desktopPointer();
+    const bool relative = p.hidden && p.captured;
+    if (p.hidden != h.cursorHidden) {
+        SDL_ShowCursor(p.hidden ? SDL_DISABLE : SDL_ENABLE);
+        h.cursorHidden = p.hidden;
+    }
+    if (relative != h.input.relative()) {
+        // Relative mode may be refused by the host; the pointer then follows positions.
+        const bool granted =
+            SDL_SetRelativeMouseMode(relative ? SDL_TRUE : SDL_FALSE) == 0 || !relative;
+        h.input.setRelative(relative && granted);
+    }
+    const bool rel = h.input.relative();
+    updateStatus([&](PresenterStatus& st) {
+        st.cursorHidden = p.hidden;
+        st.relativeMouse = rel;
+    });
+}
+
+// Closing the host window asks every frame window of the desktop to close, as the user's
+// close of the whole screen would; PM and the programs decide what closes.
+void closeRequested() {
+    for (const DesktopWindowInfo& w : desktopWindows())
+        if (w.frame) WinPostMsg(w.hwnd, WM_CLOSE, nullptr, nullptr);
+}
+
+void presenterMain() {
+    Shared& sh = shared();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    const bool sdlUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    auto host = std::make_unique<Host>();
+    const uint32_t type = sdlUp ? SDL_RegisterEvents(1) : static_cast<uint32_t>(-1);
+    if (!sdlUp || type == static_cast<uint32_t>(-1) || !openHost(*host, frontSurface())) {
+        std::fprintf(stderr, "platform: no window for the screen: %s\n", SDL_GetError());
+        host.reset();
+        if (sdlUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return;
+    }
+    {
+        std::lock_guard guard(sh.lock);
+        sh.eventType = type;
+        sh.sdlReady = !sh.stopping;
+        for (auto& p : sh.pending) p.store(false);
+        sh.status.running = sh.sdlReady;
+        sh.status.hostWindowId = SDL_GetWindowID(host->window);
+    }
+    sh.statusChanged.notify_all();
+
+    MachineSegment* m = machine();
+    std::unique_ptr<WordWatcher> watchers[3];
+    if (m) {
+        watchers[0] =
+            std::make_unique<WordWatcher>(m->display.screenChangeSeq, [] { wake(kWakeScreen); });
+        watchers[1] = std::make_unique<WordWatcher>(m->display.desktop.pointerSeq,
+                                                    [] { wake(kWakePointer); });
+        watchers[2] =
+            std::make_unique<WordWatcher>(m->foregroundSeq, [] { wake(kWakeForeground); });
+    }
+    followPointer(*host);
+    bool dirty = true;
+    bool stop = false;
+    {
+        std::lock_guard guard(sh.lock);
+        stop = sh.stopping;
+    }
+    while (!stop) {
+        if (dirty) {
+            render(*host);
+            dirty = false;
+        }
+        SDL_Event e;
+        if (!SDL_WaitEvent(&e)) break;
+        updateStatus([](PresenterStatus& st) { ++st.wakeups; });
+        do {
+            if (e.type == type) {
+                sh.pending[e.user.code].store(false);
+                if (e.user.code == kWakeStop) stop = true;
+                if (e.user.code == kWakeScreen || e.user.code == kWakeForeground) dirty = true;
+                if (e.user.code == kWakePointer) followPointer(*host);
+                continue;
+            }
+            if (e.type == SDL_WINDOWEVENT) {
+                const auto ev = e.window.event;
+                if (ev == SDL_WINDOWEVENT_CLOSE) closeRequested();
+                // Input that follows the resize must already land on the new picture.
+                if (ev == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    placePicture(*host, frontSurface(), nullptr);
+                if (ev == SDL_WINDOWEVENT_EXPOSED || ev == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    ev == SDL_WINDOWEVENT_SHOWN)
+                    dirty = true;
+            }
+            host->input.handle(e);  // input reaches PM's router at once
+        } while (SDL_PollEvent(&e));
+    }
+
+    for (auto& w : watchers) w.reset();
+    {
+        std::lock_guard guard(sh.lock);
+        sh.sdlReady = false;
+        sh.status.running = false;
+        sh.status.cursorHidden = sh.status.relativeMouse = false;
+    }
+    sh.statusChanged.notify_all();
+    host->input.releaseAll();
+    host.reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace
+
+void startPresenter() {
+    std::string error;
+    const DisplayChoice choice = parseDisplayChoice(std::getenv("PLATFORM_DISPLAY"), &error);
+    if (!error.empty()) std::fprintf(stderr, "platform: %s\n", error.c_str());
+    if (!presenterWanted(choice, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) return;
+    Shared& sh = shared();
+    std::lock_guard guard(sh.lifecycle);
+    if (sh.thread.joinable()) return;
+    {
+        std::lock_guard g(sh.lock);
+        sh.stopping = false;
+    }
+    sh.thread = std::thread(presenterMain);
+}
+
+void stopPresenter() {
+    Shared& sh = shared();
+    std::lock_guard guard(sh.lifecycle);
+    if (!sh.thread.joinable()) return;
+    if (MachineSegment* m = machine())
+        if (m->display.desktopHostPid.load() == static_cast<uint32_t>(getpid())) return;
+    {
+        std::lock_guard g(sh.lock);
+        sh.stopping = true;
+    }
+    sh.pending[kWakeStop].store(false);
+    wake(kWakeStop);  // a thread still starting sees `stopping` instead
+    if (sh.thread.get_id() == std::this_thread::get_id())
+        sh.thread.detach();
+    else
+        sh.thread.join();
+}
+
+PresenterStatus presenterStatus() {
+    Shared& sh = shared();
+    std::lock_guard guard(sh.lock);
+    return sh.status;
+}
+
+bool waitPresenterStatus(bool (*ready)(const PresenterStatus&), uint32_t timeoutMs) {
+    Shared& sh = shared();
+    std::unique_lock guard(sh.lock);
+    return sh.statusChanged.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                                     [&] { return ready(sh.status); });
+}
+
+}  // namespace platform::presenter

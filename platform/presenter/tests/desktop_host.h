@@ -1,0 +1,120 @@
+// Test fixture: this process hosts a fresh desktop with one shown frame window whose client
+// records what it receives (from any thread), and a message pump that waits for input to be
+// routed.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <platform/desktop.h>
+#include <platform/pm.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace presentertest {
+
+// A machine of the test's own. Call before any platform call.
+inline std::string chooseMachine(const char* name, const char* display) {
+    std::string machine = std::string(name) + "-" + std::to_string(getpid());
+    setenv("PLATFORM_MACHINE", machine.c_str(), 1);
+    setenv("PLATFORM_DISPLAY", display, 1);
+    return machine;
+}
+
+struct Message {
+    HWND hwnd;
+    ULONG msg;
+    ULONG mp1;
+    ULONG mp2;
+};
+
+inline std::mutex& logLock() {
+    static std::mutex m;
+    return m;
+}
+inline std::vector<Message>& log() {
+    static std::vector<Message> v;
+    return v;
+}
+
+inline MRESULT recordingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    {
+        std::lock_guard g(logLock());
+        log().push_back({hwnd, msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
+    }
+    if (msg == WM_CLOSE) return nullptr;  // the test decides when its window goes
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+class DesktopHost : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        hab = WinInitialize(0);
+        ASSERT_NE(hab, 0u);
+        hmq = WinCreateMsgQueue(hab, 0);
+        ASSERT_NE(hmq, 0u);
+        ASSERT_TRUE(WinRegisterClass(hab, "PresenterTestClient", recordingProc, 0, 0));
+        ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINMAX;
+        frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "PresenterTestClient",
+                                   "Presenter test frame", 0, 0, 1, &client);
+        ASSERT_NE(frame, 0u);
+        ASSERT_TRUE(WinSetWindowPos(frame, HWND_TOP, kFrameX, kFrameY, kFrameCx, kFrameCy,
+                                    SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ACTIVATE));
+        WinSetFocus(HWND_DESKTOP, client);
+        pump();
+        clear();
+    }
+    void TearDown() override {
+        if (frame) WinDestroyWindow(frame);
+        if (hmq) WinDestroyMsgQueue(hmq);
+        if (hab) WinTerminate(hab);
+    }
+
+    // Dispatches what has arrived, after PM routed every injected event.
+    void pump() {
+        platform::waitDesktopInputRouted(5000);
+        QMSG q;
+        while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &q);
+    }
+    // Pumps until a message of the kind reached the window (0: any), or the limit passes.
+    std::vector<Message> pumpUntil(ULONG msg, HWND hwnd, size_t count,
+                                   std::chrono::milliseconds limit) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            pump();
+            std::vector<Message> got = of(msg, hwnd);
+            if (got.size() >= count || std::chrono::steady_clock::now() > end) return got;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    std::vector<Message> of(ULONG msg, HWND hwnd) {
+        std::lock_guard g(logLock());
+        std::vector<Message> out;
+        for (const Message& m : log())
+            if (m.msg == msg && (!hwnd || m.hwnd == hwnd)) out.push_back(m);
+        return out;
+    }
+    void clear() {
+        std::lock_guard g(logLock());
+        log().clear();
+    }
+    // The client's lower-left corner on the desktop.
+    POINTL clientOrigin() {
+        POINTL p{0, 0};
+        WinMapWindowPoints(client, HWND_DESKTOP, &p, 1);
+        return p;
+    }
+
+    static constexpr LONG kFrameX = 100, kFrameY = 200, kFrameCx = 400, kFrameCy = 300;
+    HAB hab = 0;
+    HMQ hmq = 0;
+    HWND frame = 0;
+    HWND client = 0;
+};
+
+}  // namespace presentertest
