@@ -1,9 +1,14 @@
 // platformctl: does on a machine what a person at it would. Attaches to the machine named by
-// --machine NAME (or PLATFORM_MACHINE) and runs one command.
+// --machine NAME (or PLATFORM_MACHINE) and runs one command: lists machines, sessions and
+// windows, selects a session, sends keys, text, pointer moves and clicks to the desktop, saves
+// the screen as PNG and counts alarms.
 #include <platform/dos.h>
 #include <platform/machine.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,12 +17,13 @@
 #include <vector>
 
 #include "../dos/machine.h"
+#include "commands.h"
 
 namespace {
 
 struct Command {
     const char* name;
-    const char* arguments;
+    const char* arguments;  // words in [brackets] are optional; "..." takes any number more
     const char* help;
     bool needsMachine;
     std::function<int(const std::vector<std::string>&)> run;
@@ -54,9 +60,9 @@ int listSessions(const std::vector<std::string>&) {
 }
 
 int selectSession(const std::vector<std::string>& args) {
-    char* end = nullptr;
-    unsigned long id = std::strtoul(args[0].c_str(), &end, 10);
-    if (!end || *end) {
+    const auto parsed = platformctl::parseNumber(args[0], 0, UINT32_MAX);
+    const unsigned long id = parsed ? static_cast<unsigned long>(*parsed) : 0;
+    if (!parsed) {
         std::fprintf(stderr, "platformctl: select: '%s' is not a session id\n", args[0].c_str());
         return 2;
     }
@@ -66,11 +72,35 @@ int selectSession(const std::vector<std::string>& args) {
 }
 
 const std::vector<Command>& commands() {
+    using namespace platformctl;
     static const std::vector<Command> table = {
         {"machines", "", "list the machines of this host and their processes", false, listMachines},
         {"sessions", "", "list the sessions of the machine; * marks the one in front", true,
          listSessions},
         {"select", "ID", "bring session ID to the front (0 is the desktop)", true, selectSession},
+        {"key", "CODE [ACTION]",
+         "press a key by PM scan code 1-110 (30 is A, 28 Enter); ACTION press (default), down "
+         "or up; a down while down repeats",
+         true, keyCommand},
+        {"type", "TEXT ...",
+         "type the text on a US keyboard (arguments joined by spaces), Shift where needed", true,
+         typeCommand},
+        {"pointer", "[X Y]",
+         "move the pointer to X Y (desktop coordinates, origin lower left); without X Y print "
+         "where it is, and whether it is hidden or captured",
+         true, pointerCommand},
+        {"motion", "DX DY", "move the pointer by DX DY (DY > 0 is up), as a mouse does", true,
+         motionCommand},
+        {"button", "N [ACTION]",
+         "press button N (1 left, 2 right, 3 middle); ACTION click "
+         "(default), down or up",
+         true, buttonCommand},
+        {"windows", "", "list the top-level windows front to back: handle, x y cx cy, flags, title",
+         true, windowsCommand},
+        {"screenshot", "FILE.png", "save the screen of the session in front as a PNG file", true,
+         screenshotCommand},
+        {"alarms", "", "print how many warning, note and error alarms have sounded", true,
+         alarmsCommand},
     };
     return table;
 }
@@ -81,18 +111,54 @@ int usage(FILE* out) {
                  "Acts on the machine NAME (default: $PLATFORM_MACHINE) as a person at it would.\n"
                  "Commands:\n");
     for (const auto& c : commands())
-        std::fprintf(out, "  %-10s %-12s %s\n", c.name, c.arguments, c.help);
+        std::fprintf(out, "  %-10s %-14s %s\n", c.name, c.arguments, c.help);
+    std::fprintf(out,
+                 "\nExit status: 0 done, 1 the machine refused or failed, 2 a bad command or "
+                 "argument.\n");
     return out == stdout ? 0 : 2;
 }
 
-size_t argumentCount(const Command& c) {
-    size_t n = 0;
-    for (const char* p = c.arguments; *p; ++p)
-        if (p == c.arguments || p[-1] == ' ') ++n;
-    return n;
+struct ArgumentRange {
+    size_t least;
+    size_t most;
+};
+ArgumentRange argumentRange(const Command& c) {
+    ArgumentRange r{0, 0};
+    bool optional = false;
+    for (const char* p = c.arguments; *p; ++p) {
+        if (*p == '[') optional = true;
+        if (p != c.arguments && p[-1] != ' ') continue;
+        if (*p == '.') {
+            r.most = SIZE_MAX;
+            continue;
+        }
+        ++r.most;
+        if (!optional) ++r.least;
+    }
+    return r;
 }
 
 }  // namespace
+
+namespace platformctl {
+
+std::optional<int64_t> parseNumber(const std::string& text, int64_t low, int64_t high) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    // Decimal, or hexadecimal after 0x; a leading 0 does not mean octal.
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const long long value = std::strtoll(text.c_str() + (hex ? 2 : 0), &end, hex ? 16 : 10);
+    if (errno || !end || *end || value < low || value > high) return std::nullopt;
+    return value;
+}
+
+int complain(const char* command, const std::string& message, int status) {
+    std::fprintf(stderr, "platformctl: %s: %s\n", command, message.c_str());
+    return status;
+}
+
+}  // namespace platformctl
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -106,9 +172,13 @@ int main(int argc, char** argv) {
     for (const auto& c : commands()) {
         if (args[0] != c.name) continue;
         std::vector<std::string> rest(args.begin() + 1, args.end());
-        if (rest.size() != argumentCount(c)) {
-            std::fprintf(stderr, "platformctl: %s takes %zu argument(s): %s\n", c.name,
-                         argumentCount(c), c.arguments);
+        const ArgumentRange range = argumentRange(c);
+        if (rest.size() < range.least || rest.size() > range.most) {
+            if (range.least == range.most)
+                std::fprintf(stderr, "platformctl: %s takes %zu argument(s): %s\n", c.name,
+                             range.least, c.arguments);
+            else
+                std::fprintf(stderr, "platformctl: %s takes arguments %s\n", c.name, c.arguments);
             return 2;
         }
         if (c.needsMachine) {
