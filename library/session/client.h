@@ -1,7 +1,10 @@
 // The library's one client session: the record the client reads, its callbacks, the viewport,
-// and the debug log. Internal to the library.
+// the session's locks and flags, and the debug log. Internal to the library.
 #pragma once
 
+#include <platform/os2def.h>
+
+#include <atomic>
 #include <cstdint>
 
 #include "zentravo.h"
@@ -13,6 +16,26 @@ extern ClientEvents mglevents;
 extern int32_t view_x1, view_y1, view_x2, view_y2;
 // Window size relative to the viewport, in thousandths.
 extern int32_t xscale, yscale;
+
+// Guards regions, the visible rectangles, the DIVE set-up and every blit.
+extern HMTX offsetmapmux;
+// Makes window/full-screen switching exclusive (created by the server start).
+extern HMTX reinit_mutex;
+// One synchronous server request at a time (created by the server start).
+extern HMTX sync_command_mux;
+// The server has been started; the window is being closed. 0 or 1.
+extern uint8_t MGLup;
+extern uint8_t shuttingDown;
+
+// Whole-word access to words that several threads share (record fields and globals above).
+template <typename T>
+T sharedLoad(T& word) {
+    return std::atomic_ref<T>(word).load();
+}
+template <typename T, typename V>
+void sharedStore(T& word, V value) {
+    std::atomic_ref<T>(word).store(static_cast<T>(value));
+}
 
 // The debug log "kvc_debug.log": opened (emptied) in the current directory by kvcLogOpen, one
 // formatted print and a flush per line, nothing written while closed.

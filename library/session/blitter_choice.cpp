@@ -1,0 +1,113 @@
+// The screen's capabilities and the choice of the blit routine.
+#include "session/blitter_choice.h"
+
+#include <kavrith/protocol.h>
+#include <platform/dive.h>
+
+#include <cstddef>
+
+#include "blitters/blitter_table.h"
+#include "blitters/regions.h"
+#include "session/client.h"
+
+namespace {
+
+void logFourcc(uint32_t code) {
+    kvcLog("%c%c%c%c ", static_cast<char>(code & 0xFF), static_cast<char>(code >> 8 & 0xFF),
+           static_cast<char>(code >> 16 & 0xFF), static_cast<char>(code >> 24 & 0xFF));
+}
+
+char fourccChar(uint32_t code, int i) {
+    return static_cast<char>(code >> (8 * i) & 0xFF);
+}
+
+}  // namespace
+
+ULONG ReportDIVECaps(ULONG buffer) {
+    FOURCC formats[512 / sizeof(FOURCC)] = {};
+    DIVE_CAPS caps{};
+    caps.ulStructLen = 56;
+    caps.ulFormatLength = sizeof(formats);
+    caps.pFormatData = formats;
+    const ULONG rc = DiveQueryCaps(&caps, buffer);
+
+    kvcLog(
+        "Dive capabilities-\n=> Number of planes: %ld\n=> Screen direct access: %ld\n=> Bank "
+        "switched operations required: %ld\n=> Bits per pixel: %ld\n=> Screen width: %ld\n=> "
+        "Screen height: %ld\n=> Screen scan line length: %ld\n=> Color encoding: %c%c%c%c\n=> "
+        "VRAM aperture size: %ld\n",
+        static_cast<long>(caps.ulPlaneCount), static_cast<long>(caps.fScreenDirect),
+        static_cast<long>(caps.fBankSwitched), static_cast<long>(caps.ulDepth),
+        static_cast<long>(caps.ulHorizontalResolution),
+        static_cast<long>(caps.ulVerticalResolution), static_cast<long>(caps.ulScanLineBytes),
+        fourccChar(caps.fccColorEncoding, 0), fourccChar(caps.fccColorEncoding, 1),
+        fourccChar(caps.fccColorEncoding, 2), fourccChar(caps.fccColorEncoding, 3),
+        static_cast<long>(caps.ulApertureSize));
+
+    const ULONG bytesPerPixel = caps.ulDepth / 8;
+    mglclient.screenBits = caps.ulDepth;
+    mglclient.screenPitch = bytesPerPixel ? caps.ulScanLineBytes / bytesPerPixel : 0;
+    mglclient.screenHeight = caps.ulVerticalResolution;
+    mglclient.screenFourcc = caps.fccColorEncoding;
+
+    allocateLineBuffer(caps.ulScanLineBytes);
+
+    // A failed query leaves no formats to trust; never read past the buffer.
+    constexpr ULONG room = sizeof(formats) / sizeof(FOURCC);
+    const ULONG inputs = rc == NO_ERROR && caps.ulInputFormats <= room ? caps.ulInputFormats : 0;
+    const ULONG outputs =
+        rc == NO_ERROR && caps.ulOutputFormats <= room - inputs ? caps.ulOutputFormats : 0;
+    kvcLog("=> Input formats: ");
+    for (ULONG i = 0; i < inputs; ++i) {
+        logFourcc(formats[i]);
+        for (BlitterEntry* row = blitters; row->srcBits != 0; ++row)
+            if (row->srcFourcc == formats[i]) row->diveCanBlit = 1;
+    }
+    kvcLog("\n=> Output formats: ");
+    for (ULONG i = 0; i < outputs; ++i) logFourcc(formats[inputs + i]);
+    kvcLog("\n");
+
+    if (caps.fScreenDirect && !caps.fBankSwitched) mglclient.directAccess = 1;
+    return rc;
+}
+
+LONG setupBlitter() {
+    BlitRoutine routine = nullptr;
+    const BlitterEntry* row = blitters;
+    while (row->srcBits != 0 &&
+           !(row->srcFourcc == mglclient.frameFourcc && row->dstFourcc == mglclient.screenFourcc))
+        ++row;
+    if (row->srcBits != 0) {
+        const uint32_t src = row->srcFourcc;
+        const uint32_t dst = row->dstFourcc;
+        if (row->diveCanBlit) {
+            routine = UseDiveBlitter;
+            kvcLog("Using DIVE internal blitter.\n");
+        } else if (mglclient.directAccess) {
+            routine = row->routine;
+            kvcLog(
+                "Input format is not supported by DIVE.  Using a custom blitter (%c%c%c%c -> "
+                "%c%c%c%c).\n",
+                fourccChar(src, 0), fourccChar(src, 1), fourccChar(src, 2), fourccChar(src, 3),
+                fourccChar(dst, 0), fourccChar(dst, 1), fourccChar(dst, 2), fourccChar(dst, 3));
+        }
+    }
+    DiveBlitRoutine = routine;
+    if (routine) return 0;
+    kvcLog("Could not find an appropriate blitter to blit from %d bpp to %d bpp!\n",
+           static_cast<int>(mglclient.frameDepth), static_cast<int>(mglclient.screenBits));
+    return -1;
+}
+
+ULONG UseDiveBlitter(LONG) {
+    const HDIVE dive = sharedLoad(mglclient.hDive);
+    if (sharedLoad(mglclient.paletteChanged) && mglclient.packet) {
+        const auto* packet = static_cast<const Kavrith_packet*>(mglclient.packet.get());
+        DiveSetSourcePalette(dive, 0, 256, packet->state.palette);
+    }
+    return DiveBlitImage(dive, sharedLoad(mglclient.diveBuffer), DIVE_BUFFER_SCREEN);
+}
+
+bool usingDiveBlitter() {
+    return DiveBlitRoutine == UseDiveBlitter;
+}

@@ -1,0 +1,96 @@
+// Changing the frame while the session runs: KVC_reinit.
+#include <platform/dive.h>
+#include <platform/dos.h>
+#include <platform/pm.h>
+
+#include "session/blitter_choice.h"
+#include "session/client.h"
+#include "session/frame_format.h"
+#include "session/session_memory.h"
+#include "session/window.h"
+
+namespace {
+
+// Everything from suspending presentation to registering the new buffer runs with
+// offsetmapmux held, so no blit or visible-region change sees the frame half swapped.
+int32_t swapFrameBuffer(int32_t width, int32_t height, int32_t depth, uint32_t formatFlags) {
+    const HDIVE dive = sharedLoad(mglclient.hDive);
+    if (usingDiveBlitter()) {
+        DiveSetupBlitter(dive, nullptr);
+        if (const ULONG buffer = sharedLoad(mglclient.diveBuffer))
+            DiveFreeImageBuffer(dive, buffer);
+        sharedStore(mglclient.diveBuffer, 0);
+    } else {
+        // The regions describe the old frame: none may be blitted from the new one.
+        discardRegions();
+    }
+    kvcLog("DIVE %s been disabled.\n", sharedLoad(MGLup) ? "and MGL blitters have" : "blitter has");
+
+    if (mglclient.frameBuffer) DosFreeMem(mglclient.frameBuffer);
+    mglclient.frameBuffer = nullptr;
+    kvcLog("Old video buffer has been freed.\n");
+
+    uint32_t fourcc = 0;
+    mglclient.frameFourcc = 0;
+    if (!chooseFrameFourcc(depth, formatFlags, &fourcc)) return 1;
+    mglclient.frameFourcc = fourcc;
+
+    // Left open by the original design: a buffer that cannot be had gives result 4, and
+    // presentation stays suspended until a later KVC_reinit succeeds.
+    uint8_t* frame = allocateFrameBuffer(width, height, depth);
+    if (!frame) {
+        kvcLog("Could not allocate a video buffer of %d x %d %dbpp.\n", width, height, depth);
+        return 4;
+    }
+    mglclient.frameBuffer = frame;
+    kvcLog("New video buffer allocated.\n");
+
+    mglclient.formatFlags = formatFlags;
+    mglclient.frameWidth = width;
+    mglclient.frameHeight = height;
+    mglclient.frameDepth = depth;
+    if (setupBlitter() != 0) return 2;
+
+    if (usingDiveBlitter()) {
+        ULONG buffer = 0;
+        const APIRET rc =
+            DiveAllocImageBuffer(dive, &buffer, fourcc, width, height,
+                                 width * frameBytesPerPixel(depth), mglclient.frameBuffer);
+        if (rc != NO_ERROR) {
+            kvcLog("ERROR!: DiveAllocImageBuffer returned %lx.\n", static_cast<unsigned long>(rc));
+            DiveClose(dive);
+            sharedStore(mglclient.hDive, 0);
+            return 3;
+        }
+        sharedStore(mglclient.diveBuffer, buffer);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t KVC_reinit(int32_t width, int32_t height, int32_t depth, uint32_t formatFlags,
+                   int32_t customModes, int32_t /*joystick*/) {
+    mglclient.customModes = customModes;
+    if (width == mglclient.frameWidth && height == mglclient.frameHeight &&
+        depth == mglclient.frameDepth && formatFlags == mglclient.formatFlags)
+        return 0;
+    kvcLog("Request to change video mode to %d x %d %dbpp.\n", width, height, depth);
+
+    sharedStore(mglclient.presentSuspended, 1);
+    DosRequestMutexSem(offsetmapmux, SEM_INDEFINITE_WAIT);
+    const int32_t rc = swapFrameBuffer(width, height, depth, formatFlags);
+    DosReleaseMutexSem(offsetmapmux);
+    if (rc != 0) return rc;
+
+    if (sharedLoad(view_x2) >= width) sharedStore(view_x2, width - 1);
+    if (sharedLoad(view_y2) >= height) sharedStore(view_y2, height - 1);
+
+    const auto sx = static_cast<USHORT>(sharedLoad(xscale));
+    const auto sy = static_cast<USHORT>(sharedLoad(yscale));
+    WinPostMsg(sharedLoad(mglclient.hwndClient), WM_SET_SCALE, MPFROM2SHORT(sx, sy), nullptr);
+    kvcLog("DIVE settings were changed.\n");
+    // A running server re-selects its mode here; that comes with the server link.
+    sharedStore(mglclient.presentSuspended, 0);
+    return 0;
+}

@@ -1,0 +1,48 @@
+// Changing the shown part of the frame and the 8-bit palette while the session runs.
+#include <kavrith/protocol.h>
+#include <platform/pm.h>
+
+#include "session/client.h"
+#include "session/frame_format.h"
+
+namespace {
+
+uint8_t* paletteEntry(int32_t index) {
+    if (index < 0 || index > 255 || !mglclient.packet) return nullptr;
+    auto* packet = static_cast<Kavrith_packet*>(mglclient.packet.get());
+    return packet->state.palette + 4 * index;
+}
+
+}  // namespace
+
+void KVC_setViewPort(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t /*force*/) {
+    const Viewport old = currentViewport();
+    const bool resized = x2 - x1 != old.x2 - old.x1 || y2 - y1 != old.y2 - old.y1;
+    storeViewport(x1, y1, x2, y2, mglclient.frameWidth, mglclient.frameHeight);
+    const HWND client = sharedLoad(mglclient.hwndClient);
+    if (!resized) {
+        WinPostMsg(client, WM_VRNENABLED, nullptr, nullptr);
+        return;
+    }
+    const auto sx = static_cast<USHORT>(sharedLoad(xscale));
+    const auto sy = static_cast<USHORT>(sharedLoad(yscale));
+    WinPostMsg(client, WM_SET_SCALE, MPFROM2SHORT(sx, sy), nullptr);
+    // The full-screen mode re-selection (and force) comes with the server link.
+}
+
+void KVC_setColor(int32_t index, int32_t red, int32_t green, int32_t blue) {
+    uint8_t* entry = paletteEntry(index);
+    if (!entry) return;
+    entry[0] = static_cast<uint8_t>(blue);
+    entry[1] = static_cast<uint8_t>(green);
+    entry[2] = static_cast<uint8_t>(red);
+    sharedStore(mglclient.paletteChanged, 1);
+}
+
+void KVC_getColor(int32_t index, int32_t* red, int32_t* green, int32_t* blue) {
+    const uint8_t* entry = paletteEntry(index);
+    if (!entry) return;
+    if (red) *red = entry[2];
+    if (green) *green = entry[1];
+    if (blue) *blue = entry[0];
+}

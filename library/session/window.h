@@ -1,0 +1,44 @@
+// The display thread and the client window's procedure. Internal to the session.
+#pragma once
+
+#include <platform/pm.h>
+
+// The display thread: creates the window, runs its message loop and, when the loop ends,
+// tears down DIVE, the window, the timer thread, the semaphores and the log.
+void PMThread(ULONG);
+
+// The client window's procedure.
+MRESULT ZentravoPM(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// Frame-creation flags for the frame-decoration bits given to KVC_init.
+ULONG frameCreationFlags(ULONG frameFlags);
+
+// Default processing: the client's windowProc when it has one, else PM's default.
+MRESULT defaultProcessing(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// The visible rectangles of the client window (a block in the shared arena, so its address
+// fits DIVE's set-up), room for rectCapacity entries.
+extern RECTL* visRects;
+extern ULONG rectCapacity;
+
+// Branches of the window procedure, each kept beside what it works on.
+MRESULT visibleRegionDisabled(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT visibleRegionEnabled(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT setScale(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT sizeChanged(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Frees every valid region's offset maps and marks none valid; offsetmapmux is held.
+void discardRegions();
+// Frees the visible rectangles and the regions array; the window is gone.
+void releaseVisibleRegionStore();
+
+// Start-up hand-shake between KVC_init and the display thread: the thread waits for the go
+// that KVC_init gives once it has logged the thread's id, and reports when its window is up or
+// has failed (and when it has ended).
+void displayThreadGo();
+bool waitDisplayThreadStarted();
+// The display thread's message queue while its loop runs, for KVC_shutdown's quit message.
+HMQ displayQueue();
+// Resets the hand-shake for a new session; false when its semaphores cannot be made.
+bool prepareDisplayThread();
+// The display thread has run to its end (it touches nothing of the session any more).
+bool displayThreadEnded();

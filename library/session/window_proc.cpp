@@ -1,0 +1,134 @@
+// The client window's procedure: creation, paint, present, commands and close; the visible
+// region and the scale have files of their own.
+#include <platform/dive.h>
+#include <platform/dos.h>
+#include <platform/pm.h>
+
+#include "blitters/blitter_table.h"
+#include "blitters/regions.h"
+#include "input/mouse_state.h"
+#include "session/blitter_choice.h"
+#include "session/client.h"
+#include "session/frame_format.h"
+#include "session/window.h"
+
+namespace {
+
+constexpr ULONG kInitialRects = 100;
+const MRESULT kRefused = MRFROMLONG(0xFFFF);
+
+MRESULT created(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    sharedStore(mglclient.presentReady, 1);
+    sharedStore(MGLup, 0);
+    validRegions = 0;
+
+    void* block = nullptr;
+    releaseVisibleRegionStore();
+    if (DosAllocSharedMem(&block, nullptr, kInitialRects * sizeof(RECTL),
+                          PAG_COMMIT | PAG_READ | PAG_WRITE) == NO_ERROR) {
+        visRects = static_cast<RECTL*>(block);
+        rectCapacity = kInitialRects;
+    }
+
+    RECTL desktop{};
+    WinQueryWindowRect(HWND_DESKTOP, &desktop);
+    PMCenterX.store((desktop.xRight - desktop.xLeft) / 2);
+    PMCenterY.store((desktop.yTop - desktop.yBottom) / 2);
+
+    HDIVE dive = 0;
+    PVOID screen = nullptr;
+    if (DiveOpen(&dive, FALSE, &screen) != NO_ERROR) return kRefused;
+    mglclient.screenBuffer = static_cast<uint8_t*>(screen);
+    sharedStore(mglclient.hDive, dive);
+
+    if (usingDiveBlitter()) {
+        const int32_t width = mglclient.frameWidth;
+        ULONG buffer = 0;
+        const APIRET rc = DiveAllocImageBuffer(
+            dive, &buffer, mglclient.frameFourcc, width, mglclient.frameHeight,
+            width * frameBytesPerPixel(mglclient.frameDepth), mglclient.frameBuffer);
+        if (rc != NO_ERROR) {
+            DiveClose(dive);
+            sharedStore(mglclient.hDive, 0);
+            return kRefused;
+        }
+        sharedStore(mglclient.diveBuffer, buffer);
+    }
+    sharedStore(mglclient.presentSuspended, 0);
+    return defaultProcessing(hwnd, msg, mp1, mp2);
+}
+
+// One pass of the chosen routine over what is visible; offsetmapmux is held.
+void blitVisible() {
+    const BlitRoutine routine = DiveBlitRoutine;
+    if (!routine) return;
+    if (usingDiveBlitter()) {
+        routine(0);
+        return;
+    }
+    for (int32_t i = 0; i < validRegions; ++i) routine(i);
+}
+
+MRESULT paint(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (!sharedLoad(mglclient.presentSuspended)) {
+        DosRequestMutexSem(offsetmapmux, SEM_INDEFINITE_WAIT);
+        blitVisible();
+        DosReleaseMutexSem(offsetmapmux);
+    }
+    return defaultProcessing(hwnd, msg, mp1, mp2);
+}
+
+MRESULT present(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (sharedLoad(mglclient.presentSuspended)) return nullptr;
+    // Window mode; full-screen presents go to the server once the server link exists.
+    DosRequestMutexSem(offsetmapmux, SEM_INDEFINITE_WAIT);
+    blitVisible();
+    DosReleaseMutexSem(offsetmapmux);
+    sharedStore(mglclient.paletteChanged, 0);
+    if (const HEV sem = sharedLoad(mglclient.presentSem)) DosPostEventSem(sem);
+    return defaultProcessing(hwnd, msg, mp1, mp2);
+}
+
+MRESULT close(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (sharedLoad(shuttingDown)) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    sharedStore(shuttingDown, 1);
+    sharedStore(mglclient.presentSuspended, 1);
+    WinSendMsg(hwnd, WM_VRNDISABLED, nullptr, nullptr);
+    if (mglevents.windowClose) mglevents.windowClose(hwnd);
+    sharedStore(shuttingDown, 0);
+    return defaultProcessing(hwnd, msg, mp1, mp2);
+}
+
+}  // namespace
+
+MRESULT defaultProcessing(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (mglevents.windowProc) return mglevents.windowProc(hwnd, msg, mp1, mp2);
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+MRESULT ZentravoPM(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+        case WM_CREATE:
+            return created(hwnd, msg, mp1, mp2);
+        case WM_SIZE:
+            return sizeChanged(hwnd, msg, mp1, mp2);
+        case WM_COMMAND:
+            if (mglevents.command) mglevents.command(hwnd, SHORT1FROMMP(mp1));
+            return defaultProcessing(hwnd, msg, mp1, mp2);
+        case WM_PAINT:
+            return paint(hwnd, msg, mp1, mp2);
+        case WM_CLOSE:
+        case WM_QUIT:
+            return close(hwnd, msg, mp1, mp2);
+        case WM_VRNDISABLED:
+            return visibleRegionDisabled(hwnd, msg, mp1, mp2);
+        case WM_VRNENABLED:
+            return visibleRegionEnabled(hwnd, msg, mp1, mp2);
+        case WM_PRESENT:
+            return present(hwnd, msg, mp1, mp2);
+        case WM_SET_SCALE:
+            return setScale(hwnd, msg, mp1, mp2);
+        default:
+            return defaultProcessing(hwnd, msg, mp1, mp2);
+    }
+}

@@ -1,0 +1,101 @@
+// What the headless end-to-end tests of the library share: a machine and a working folder of
+// their own, a frame whose every pixel names its own position, presenting and waiting for the
+// present, and reading the client area back from the desktop screen.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <platform/dive.h>
+#include <platform/dos.h>
+#include <platform/pm.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "screen/desktop_screen.h"
+#include "zentravo.h"
+
+namespace session_test {
+
+// A machine and an empty working folder for this program (the log lands there).
+inline std::string enterMachine(const char* name, const char* screen) {
+    setenv("PLATFORM_MACHINE", (std::string(name) + "-" + std::to_string(getpid())).c_str(), 1);
+    setenv("PLATFORM_DISPLAY", "none", 1);
+    if (screen) setenv("PLATFORM_SCREEN", screen, 1);
+    std::string pattern = std::string("/tmp/") + name + "-XXXXXX";
+    if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) std::abort();
+    return pattern;
+}
+
+inline std::vector<std::string> logLines() {
+    std::ifstream in("kvc_debug.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+inline bool recordIsZero() {
+    static const ClientState zero{};
+    return std::memcmp(KVC_clientState(), &zero, sizeof zero) == 0;
+}
+
+// A 32-bit frame pixel that names its position: red = x low byte, green = y low byte, blue =
+// the high nibbles of both. Positions below 4096 decode exactly.
+struct Position {
+    int32_t x, y;
+};
+inline void namePixel(uint8_t* p, int32_t x, int32_t y, bool blueFirst) {
+    const uint8_t red = x & 0xFF, green = y & 0xFF;
+    const uint8_t blue = static_cast<uint8_t>((x >> 8 & 0xF) | (y >> 8 & 0xF) << 4);
+    p[0] = blueFirst ? blue : red;
+    p[1] = green;
+    p[2] = blueFirst ? red : blue;
+    p[3] = 0;
+}
+// shift moves every name, so two frames drawn with different shifts differ everywhere.
+inline void drawNamedFrame(bool blueFirst, int32_t shift = 0) {
+    ClientState* cs = KVC_clientState();
+    uint8_t* frame = cs->frameBuffer;
+    for (int32_t y = 0; y < cs->frameHeight; ++y)
+        for (int32_t x = 0; x < cs->frameWidth; ++x)
+            namePixel(frame + (static_cast<size_t>(y) * cs->frameWidth + x) * 4, x + shift,
+                      y + shift, blueFirst);
+}
+
+// The desktop screen is "BGR4" in these tests.
+inline const platform::ScreenSurface& screen() {
+    return *platform::desktopScreen();
+}
+inline const uint8_t* screenPixel(int32_t x, int32_t y) {
+    const auto& s = screen();
+    return s.pixels + static_cast<size_t>(y) * s.pitchBytes + static_cast<size_t>(x) * 4;
+}
+inline Position readName(int32_t x, int32_t y) {
+    const uint8_t* p = screenPixel(x, y);
+    return {p[2] | (p[0] & 0xF) << 8, p[1] | (p[0] >> 4) << 8};
+}
+inline uint32_t screenWord(int32_t x, int32_t y) {
+    uint32_t w;
+    std::memcpy(&w, screenPixel(x, y), 4);
+    return w & 0xFFFFFF;
+}
+
+// Posts WM_PRESENT and waits until it has been carried out (presentSem must be set).
+inline bool presentAndWait(ULONG timeoutMs = 10000) {
+    ClientState* cs = KVC_clientState();
+    ULONG count = 0;
+    DosResetEventSem(cs->presentSem, &count);
+    if (!WinPostMsg(cs->hwndClient, WM_PRESENT, nullptr, nullptr)) return false;
+    return DosWaitEventSem(cs->presentSem, timeoutMs) == NO_ERROR;
+}
+// Two presents in a row: whatever the window was asked before the first (sizing, moving, a new
+// visible region) has been handled before the second is shown.
+inline bool settle() {
+    return presentAndWait() && presentAndWait();
+}
+
+}  // namespace session_test
