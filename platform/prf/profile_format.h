@@ -20,7 +20,7 @@ struct FormatError {
 };
 
 // Reads a profile text. A text of only white space is an empty profile. On damage returns
-// false and says where; contents is then unspecified.
+// false and says where; contents is then not to be used.
 bool parseProfile(std::string_view text, Contents& contents, FormatError& error);
 // Writes the text form; parseProfile gives back exactly the same contents.
 std::string formatProfile(const Contents& contents);
