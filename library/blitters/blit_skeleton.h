@@ -125,9 +125,9 @@ ULONG directBlit(int32_t index) {
                 result = ERROR_INVALID_PARAMETER;
             }
         } else {
-            bool identity = false;
-            if (rowsOk && checkAdvances(xmap, cols, colRoom, &identity)) {
-                const PlainWalk<Conv> walk{xmap, cols, identity};
+            Advances rule = Advances::General;
+            if (rowsOk && checkAdvances(xmap, cols, colRoom, &rule)) {
+                const PlainWalk<Conv> walk{xmap, cols, rule};
                 walkRows(conv, walk, clip, ymap, screen, pitch, clip.x.dst0, frame, frameWidth);
             } else {
                 result = ERROR_INVALID_PARAMETER;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "blitters/map_checks.h"
 #include "blitters/offset_maps.h"
 #include "blitters/pair_steps.h"
 #include "blitters/pixel_conversions.h"
@@ -19,26 +20,36 @@ struct PlainWalk {
     static constexpr int32_t lead = 0;
     const int32_t* map;
     int32_t cols;
-    bool identity;
+    Advances rule;
 
     void row(const Conv& conv, const uint8_t* s, uint8_t* t) const {
         constexpr int SB = Conv::kSrcBytes;
         constexpr int DB = Conv::kDstBytes;
-        if (identity || !Conv::kReadsFrame) {
+        if (rule == Advances::Identity || !Conv::kReadsFrame) {
             conv.run(s, t, cols);
+            return;
+        }
+        if (rule == Advances::Double) {
+            conv.runDouble(s, t, cols);
+            return;
+        }
+        if (rule == Advances::Half) {
+            conv.runHalf(s, t, cols);
             return;
         }
         const int32_t* m = map;
         int32_t j = 0;
+        // The four offsets of a group are summed apart from the pointer, so the loads of a
+        // group do not wait on one another.
         for (; j + 4 <= cols; j += 4, t += 4 * DB) {
+            const ptrdiff_t o1 = m[j];
+            const ptrdiff_t o2 = o1 + m[j + 1];
+            const ptrdiff_t o3 = o2 + m[j + 2];
             conv(s, t);
-            s += static_cast<ptrdiff_t>(m[j]) * SB;
-            conv(s, t + DB);
-            s += static_cast<ptrdiff_t>(m[j + 1]) * SB;
-            conv(s, t + 2 * DB);
-            s += static_cast<ptrdiff_t>(m[j + 2]) * SB;
-            conv(s, t + 3 * DB);
-            s += static_cast<ptrdiff_t>(m[j + 3]) * SB;
+            conv(s + o1 * SB, t + DB);
+            conv(s + o2 * SB, t + 2 * DB);
+            conv(s + o3 * SB, t + 3 * DB);
+            s += (o3 + m[j + 3]) * SB;
         }
         for (; j < cols; ++j, t += DB) {
             conv(s, t);

@@ -11,23 +11,38 @@
 
 namespace blit {
 
-// The advances of a plain map: none negative, and together they stay within room pixels.
-// identity: every advance but the last is 1.
-inline bool checkAdvances(const int32_t* map, int32_t count, int64_t room, bool* identity) {
+// Column maps whose advances follow a simple rule are walked without reading them.
+enum class Advances {
+    General,
+    Identity,  // 1, 1, 1, ...: one frame pixel per screen pixel
+    Double,    // 0, 1, 0, 1, ...: each frame pixel on two screen pixels
+    Half,      // 2, 2, 2, ...: every second frame pixel
+};
+
+// The advances of a plain map: none negative, and together they stay within room pixels. The
+// rule they follow leaves out the last advance, which no pixel depends on.
+inline bool checkAdvances(const int32_t* map, int32_t count, int64_t room, Advances* rule) {
     // Branch-free reductions, so the check costs next to nothing beside the blit.
     int64_t sum = 0;
     int32_t lowest = 0;
-    uint32_t notOne = 0;
+    uint32_t notOne = 0, notTwo = 0, notAlternating = 0;
     for (int32_t i = 0; i + 1 < count; ++i) {
+        const auto v = static_cast<uint32_t>(map[i]);
         sum += map[i];
         lowest = std::min(lowest, map[i]);
-        notOne |= static_cast<uint32_t>(map[i]) ^ 1u;
+        notOne |= v ^ 1u;
+        notTwo |= v ^ 2u;
+        notAlternating |= v ^ static_cast<uint32_t>(i & 1);
     }
     if (count > 0) {
         sum += map[count - 1];
         lowest = std::min(lowest, map[count - 1]);
     }
-    if (identity) *identity = notOne == 0;
+    if (rule)
+        *rule = notOne == 0           ? Advances::Identity
+                : notAlternating == 0 ? Advances::Double
+                : notTwo == 0         ? Advances::Half
+                                      : Advances::General;
     return lowest >= 0 && sum <= room;
 }
 

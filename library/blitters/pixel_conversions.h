@@ -70,6 +70,20 @@ struct PixelPolicy {
         const auto& self = static_cast<const Self&>(*this);
         for (int32_t i = 0; i < n; ++i) self(s + i * SrcBytes, d + i * DstBytes);
     }
+    // Each frame pixel on two neighbouring screen pixels (a 2:1 enlargement).
+    void runDouble(const uint8_t* __restrict s, uint8_t* __restrict d, int32_t n) const {
+        const auto& self = static_cast<const Self&>(*this);
+        for (int32_t i = 0; i < n / 2; ++i) {
+            self(s + i * SrcBytes, d + 2 * i * DstBytes);
+            self(s + i * SrcBytes, d + (2 * i + 1) * DstBytes);
+        }
+        if (n & 1) self(s + n / 2 * SrcBytes, d + (n - 1) * DstBytes);
+    }
+    // Every second frame pixel (a 1:2 reduction).
+    void runHalf(const uint8_t* __restrict s, uint8_t* __restrict d, int32_t n) const {
+        const auto& self = static_cast<const Self&>(*this);
+        for (int32_t i = 0; i < n; ++i) self(s + 2 * i * SrcBytes, d + i * DstBytes);
+    }
 };
 
 // Same format on both sides: bytes are copied.
