@@ -11,8 +11,10 @@
 #include <set>
 
 #include "blitters/blitter_table.h"
+#include "blitters/regions.h"
 #include "session/blitter_choice.h"
 #include "session/client.h"
+#include "session/window.h"
 #include "session_test_support.h"
 
 namespace {
@@ -188,6 +190,100 @@ TEST_F(Session, ACoveringWindowKeepsItsPixels) {
     expectUnscaled(0, 0, 7);
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);
+}
+
+// Windows over the client area, made on the test's own PM thread.
+class Covers {
+  public:
+    Covers() {
+        hab_ = WinInitialize(0);
+        hmq_ = WinCreateMsgQueue(hab_, 0);
+        WinRegisterClass(hab_, "Cover", WinDefWindowProc, 0, 0);
+    }
+    ~Covers() {
+        for (HWND w : windows_) WinDestroyWindow(w);
+        WinDestroyMsgQueue(hmq_);
+        WinTerminate(hab_);
+    }
+    // Over client columns i..i+cx-1 and rows j..j+cy-1 (rows counted down from the top).
+    bool add(int32_t i, int32_t j, int32_t cx, int32_t cy) {
+        const ClientState& c = *KVC_clientState();
+        const int32_t screenHeight = static_cast<int32_t>(screen().height);
+        const HWND w = WinCreateWindow(HWND_DESKTOP, "Cover", "", WS_VISIBLE, c.windowX + i,
+                                       screenHeight - c.windowY - j - cy, cx, cy, 0, HWND_TOP, 0,
+                                       nullptr, nullptr);
+        if (w) windows_.push_back(w);
+        return w != 0;
+    }
+
+  private:
+    HAB hab_ = 0;
+    HMQ hmq_ = 0;
+    std::vector<HWND> windows_;
+};
+
+TEST_F(Session, ManyVisibleRectangles) {
+    ASSERT_EQ(open(320, 200, 0, 0, 319, 199), 0);
+    drawNamedFrame(kDivePath);
+    ASSERT_TRUE(settle());
+    Covers covers;
+    // A grid of 12 x 10 small windows cuts the client area into well over 100 rectangles.
+    auto covered = [](int32_t i, int32_t j) {
+        return i % 25 >= 10 && i % 25 < 16 && i < 300 && j % 18 >= 5 && j % 18 < 11 && j < 180;
+    };
+    for (int32_t row = 0; row < 10; ++row)
+        for (int32_t col = 0; col < 12; ++col)
+            ASSERT_TRUE(covers.add(col * 25 + 10, row * 18 + 5, 6, 6));
+    ASSERT_TRUE(settle());
+    EXPECT_GT(rectCapacity, 100u);
+    if (kDivePath) {
+        // DIVE is given the first 39 rectangles only.
+        EXPECT_EQ(cs().blitSetup.ulNumDstRects, 39u);
+        return;
+    }
+    // The direct blitters get every one of them.
+    EXPECT_GT(validRegions, 100);
+    std::vector<uint32_t> before;
+    for (int32_t j = 0; j < 200; ++j)
+        for (int32_t i = 0; i < 320; ++i)
+            if (covered(i, j)) before.push_back(screenWord(cs().windowX + i, cs().windowY + j));
+    drawNamedFrame(kDivePath, 9);
+    ASSERT_TRUE(settle());
+    int changedUnder = 0, wrongBeside = 0;
+    size_t k = 0;
+    for (int32_t j = 0; j < 200; ++j)
+        for (int32_t i = 0; i < 320; ++i) {
+            if (covered(i, j)) {
+                if (screenWord(cs().windowX + i, cs().windowY + j) != before[k++]) ++changedUnder;
+            } else {
+                const Position p = readName(cs().windowX + i, cs().windowY + j);
+                if (p.x != i + 9 || p.y != j + 9) ++wrongBeside;
+            }
+        }
+    EXPECT_EQ(changedUnder, 0);
+    EXPECT_EQ(wrongBeside, 0);
+}
+
+TEST_F(Session, AWhollyCoveredWindowDrawsNothing) {
+    ASSERT_EQ(open(320, 200, 0, 0, 319, 199), 0);
+    drawNamedFrame(kDivePath);
+    ASSERT_TRUE(settle());
+    Covers covers;
+    ASSERT_TRUE(covers.add(-20, -20, 360, 240));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(validRegions, 0);
+    std::vector<uint32_t> before;
+    for (int32_t j = 0; j < 200; ++j)
+        for (int32_t i = 0; i < 320; ++i)
+            before.push_back(screenWord(cs().windowX + i, cs().windowY + j));
+    drawNamedFrame(kDivePath, 4);
+    ASSERT_TRUE(settle());
+    int changed = 0;
+    size_t k = 0;
+    for (int32_t j = 0; j < 200; ++j)
+        for (int32_t i = 0; i < 320; ++i)
+            if (screenWord(cs().windowX + i, cs().windowY + j) != before[k++]) ++changed;
+    EXPECT_EQ(changed, 0);
 }
 
 TEST_F(Session, AViewportOfTheSameSizeMovesTheSource) {

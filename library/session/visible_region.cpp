@@ -144,13 +144,13 @@ void releaseVisibleRegionStore() {
 }
 
 MRESULT visibleRegionDisabled(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (usingDiveBlitter()) {
+    // Under the lock for both paths: KVC_reinit may be choosing the routine meanwhile.
+    DosRequestMutexSem(offsetmapmux, SEM_INDEFINITE_WAIT);
+    if (usingDiveBlitter())
         DiveSetupBlitter(sharedLoad(mglclient.hDive), nullptr);
-    } else {
-        DosRequestMutexSem(offsetmapmux, SEM_INDEFINITE_WAIT);
+    else
         discardRegions();
-        DosReleaseMutexSem(offsetmapmux);
-    }
+    DosReleaseMutexSem(offsetmapmux);
     return defaultProcessing(hwnd, msg, mp1, mp2);
 }
 
