@@ -87,6 +87,8 @@ TEST(SessionWithoutWindow, StartReturnsAndTheSessionEnds) {
         EXPECT_EQ(lines.back(), "Finished.  Closing debug file.");
         EXPECT_EQ(
             std::count(lines.begin(), lines.end(), "Entering message queue loop in PM thread."), 0);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Could not initialize PM for the window."),
+                  1);
     }
 }
 

@@ -400,6 +400,23 @@ TEST_F(Session, StartResultsAndASecondStartInTheSameProcess) {
     }
 }
 
+TEST_F(Session, AFrameTooLargeToHoldIsRefused) {
+    const std::pair<int32_t, int32_t> sizes[] = {{40000, 480}, {640, 0}, {-640, 480}};
+    for (auto [width, height] : sizes) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        EXPECT_EQ(open(width, height, 0, 0, 639, 479), 4);
+        EXPECT_EQ(cs().frameBuffer, nullptr);
+        EXPECT_EQ(cs().pmTid, 0u);
+        const std::vector<std::string> lines = logLines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            "Could not allocate a video buffer of " + std::to_string(width) +
+                                " x " + std::to_string(height) + " 32bpp."),
+                  lines.end());
+        EXPECT_EQ(KVC_shutdown(), 0);
+        EXPECT_TRUE(recordIsZero());
+    }
+}
+
 TEST_F(Session, ReinitSwapsTheFrame) {
     ASSERT_EQ(open(320, 200, 0, 0, 319, 199), 0);
     drawNamedFrame(kDivePath);

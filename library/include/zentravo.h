@@ -155,7 +155,9 @@ typedef struct ClientEvents {
     void (*command)(uint32_t hwndClient, uint32_t commandId);
 } ClientEvents;
 
-/* Session. */
+/* Session. KVC_init: 0 success, 1 unsupported depth, 2 no blit path for the frame format,
+ * 4 the session could not start (no frame buffer, display thread or window; the log says
+ * which). KVC_reinit: 0, 1 and 2 as KVC_init, 3 DIVE refused the new buffer, 4 no buffer. */
 int32_t KVC_init(int32_t width, int32_t height, int32_t depth, uint32_t formatFlags, int32_t x1,
                  int32_t y1, int32_t x2, int32_t y2, const ClientEvents* events,
                  const char* className, const char* windowTitle, const int32_t* modeList,

@@ -19,7 +19,10 @@ void startUp(HAB* hab, HMQ* hmq) {
     ULONG flags = frameCreationFlags(mglclient.frameFlags);
     *hab = WinInitialize(0);
     *hmq = *hab ? WinCreateMsgQueue(*hab, 0) : 0;
-    if (!*hmq) return;  // no desktop for this process: there can be no window
+    if (!*hmq) {  // no desktop for this process: there can be no window
+        kvcLog("Could not initialize PM for the window.\n");
+        return;
+    }
     WinRegisterClass(*hab, mglclient.className, ZentravoPM, CS_SIZEREDRAW | CS_MOVENOTIFY, 0);
     HWND client = 0;
     const HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_ANIMATE, &flags, mglclient.className,
@@ -27,7 +30,10 @@ void startUp(HAB* hab, HMQ* hmq) {
     // A refused window leaves both handles 0.
     sharedStore(mglclient.hwndClient, frame ? client : 0);
     sharedStore(mglclient.hwndFrame, frame);
-    if (!frame || !client) return;
+    if (!frame || !client) {
+        kvcLog("Could not create the window.\n");
+        return;
+    }
 
     WinPostMsg(client, WM_VRNDISABLED, nullptr, nullptr);
     WinSendMsg(client, WM_SET_SCALE, MPFROM2SHORT(1000, 1000), MPFROMLONG(1));
