@@ -1,7 +1,9 @@
 // TIMER0$, the high-resolution timer: category 0x80, function 5 returns after the given number
-// of milliseconds. Each open handle keeps the deadline of its last wait; a wait that follows
-// the previous one within its own length is measured from that deadline, not from the late
-// moment the caller got round to asking, so back-to-back waits keep an exact average period.
+// of milliseconds. Each open handle keeps the deadline of its last wait, and a wait asked for
+// soon after it is measured from that deadline rather than from the moment the caller got round
+// to asking: back-to-back waits then tick at an exact average period, however late each wake-up
+// is, and a caller held up for a few periods gets the missed ends at once and catches up. A
+// caller that comes back after a longer pause (it stopped ticking) starts afresh, with no burst.
 #include <platform/devices.h>
 
 #include <atomic>
@@ -17,6 +19,9 @@ namespace {
 constexpr ULONG kTimerCategory = 0x80;
 constexpr ULONG kTimerWait = 5;
 constexpr uint64_t kNsPerMs = 1000000;
+// How long after the previous deadline a wait still continues the same schedule: one period,
+// and never less than this, so that ordinary scheduling delays do not lose time.
+constexpr uint64_t kResumeWindowNs = 100 * kNsPerMs;
 
 struct TimerHandle {
     std::atomic<uint64_t> lastDeadlineNs{0};  // 0: no wait has ended on time yet
@@ -26,7 +31,8 @@ struct TimerHandle {
 // Where a wait of lengthNs that starts now ends.
 uint64_t deadlineFor(const TimerHandle& timer, uint64_t nowNs, uint64_t lengthNs) {
     uint64_t last = timer.lastDeadlineNs.load();
-    bool chained = last != 0 && nowNs >= last && nowNs - last < lengthNs;
+    uint64_t window = lengthNs > kResumeWindowNs ? lengthNs : kResumeWindowNs;
+    bool chained = last != 0 && nowNs >= last && nowNs - last <= window;
     return (chained ? last : nowNs) + lengthNs;
 }
 

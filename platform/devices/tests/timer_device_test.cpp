@@ -112,16 +112,27 @@ TEST_F(TimerDevice, AWaitAskedForInTimeStartsAtThePreviousDeadline) {
     EXPECT_EQ(waits[2].deadlineNs - waits[1].deadlineNs, kPeriod * kNsPerMs);
 }
 
-TEST_F(TimerDevice, AWaitAskedForAfterAWholePeriodStartsAfresh) {
+TEST_F(TimerDevice, ACallerHeldUpForAFewPeriodsCatchesUp) {
+    constexpr ULONG kPeriod = 10;
+    ASSERT_EQ(timerWait(timer_, kPeriod), NO_ERROR);
+    DosSleep(2 * kPeriod + 5);  // misses two deadlines, well inside the 100 ms window
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(timerWait(timer_, kPeriod), NO_ERROR);
+    auto waits = platform::timerProbeWaits();
+    ASSERT_EQ(waits.size(), 4u);
+    for (size_t k = 1; k < waits.size(); ++k)
+        EXPECT_EQ(waits[k].deadlineNs - waits[k - 1].deadlineNs, kPeriod * kNsPerMs) << k;
+}
+
+TEST_F(TimerDevice, AWaitAfterAPauseStartsAfresh) {
     constexpr ULONG kPeriod = 20;
     ASSERT_EQ(timerWait(timer_, kPeriod), NO_ERROR);
-    DosSleep(3 * kPeriod);
+    DosSleep(150);  // longer than the 100 ms in which a schedule continues
     uint64_t asked = nowNs();
     ASSERT_EQ(timerWait(timer_, kPeriod), NO_ERROR);
-    EXPECT_GE(nowNs() - asked, kPeriod * kNsPerMs);  // no burst to catch up with the idle time
+    EXPECT_GE(nowNs() - asked, kPeriod * kNsPerMs);  // no burst to catch up with the pause
     auto waits = platform::timerProbeWaits();
     ASSERT_EQ(waits.size(), 2u);
-    EXPECT_GE(waits[1].deadlineNs - waits[0].deadlineNs, 4 * kPeriod * kNsPerMs);
+    EXPECT_GE(waits[1].deadlineNs - waits[0].deadlineNs, (150 + kPeriod) * kNsPerMs);
 }
 
 TEST_F(TimerDevice, APlannedFailureHitsExactlyTheChosenRequest) {
