@@ -1,9 +1,9 @@
 // How well frames are paced: for 30, 60 and 70 frames per second, the rate a client achieves
-// and how late each frame comes against the deadline its schedule defines (periods of whole
-// milliseconds that carry their fractions), in Timer0 mode and in DosSleep mode. Measured in
-// the same run: a bare clock_nanosleep loop on absolute deadlines of the same schedule, and a
-// plain relative SDL_Delay(1000 / rate) loop. Also the length of one DosSleep(1) step beside a
-// relative 1 ms clock_nanosleep.
+// and how late each tick comes (each frame in DosSleep mode) against the deadline its schedule
+// defines (periods of whole milliseconds that carry their fractions), in Timer0 mode and in
+// DosSleep mode. Measured in the same run: a bare clock_nanosleep loop on absolute deadlines of
+// the same schedule, and a plain relative SDL_Delay(1000 / rate) loop. Also the length of one
+// DosSleep(1) step beside a relative 1 ms clock_nanosleep.
 //
 // Each case runs for ZENTRAVO_TIMING_BENCH_SECONDS seconds (default 10). At the end a table
 // shows every case with the targets: Timer0's rate within 0.05 % of the requested one, and its

@@ -135,7 +135,7 @@ TEST_F(FramePacing, DosSleepOnTimeWaitsForEachDeadline) {
         uint32_t before = millisecondCount();
         KVC_blockUntilFrameReady();
         uint32_t after = millisecondCount();
-        EXPECT_LT(msFrom(before, deadline()), 0 + 50 + 1);
+        EXPECT_LE(msFrom(before, deadline()), 50);
         EXPECT_GT(msFrom(before, deadline()), 0);  // there was time left to wait for
         EXPECT_GE(msFrom(deadline(), after), 0);   // and it was waited for in full
         KVC_advanceFrame(0);
@@ -186,7 +186,7 @@ TEST_F(FramePacing, DosSleepALateFrameIsCaughtUpBySkippingWhateverTheMaximum) {
     for (int frame = 1; frame <= 2; ++frame) {
         SCOPED_TRACE(frame);
         KVC_blockUntilFrameReady();  // already past: no wait for a later deadline
-        EXPECT_LT(msFrom(millisecondCount(), first + 3 * 200), 0 + 200);
+        EXPECT_LT(msFrom(millisecondCount(), first + 3 * 200), 200);
         EXPECT_EQ(KVC_shouldSkipFrame(), 1);
         EXPECT_EQ(loadWord(mglclient.framesDue), 1);
         KVC_advanceFrame(1);
