@@ -3,6 +3,7 @@
 // real millisecond counter with periods long enough to leave wide margins.
 #include <platform/devices.h>
 
+#include <thread>
 #include <vector>
 
 #include "input/key_definition_table.h"
@@ -264,6 +265,45 @@ TEST_F(FramePacing, AFrameEndsWithOnePlaybackStepBeforeTheCounting) {
     EXPECT_EQ(loadWord(mglclient.skippedFrames), 1);
     mglevents.inputEvent = nullptr;
     keyDefinitionReplace(59, nullptr, 0);
+}
+
+TEST_F(FramePacing, DeadlinesAreComparedAcrossTheCounterWrap) {
+    struct Case {
+        uint32_t start, period, now;
+        int32_t past;  // milliseconds past the deadline; negative while it is ahead
+    };
+    const Case cases[] = {
+        {1000, 33, 1000, -33},
+        {1000, 33, 1040, 7},
+        {0xFFFFFFF0u, 0x20, 0xFFFFFFF8u, -24},  // the deadline lies beyond the wrap
+        {0xFFFFFFF0u, 0x20, 0x00000018u, 8},    // and the counter has wrapped past it
+        {0xFFFFFFF0u, 0x08, 0x00000004u, 12},   // both before the wrap, the counter after it
+        {0x00000004u, 0x08, 0xFFFFFFFCu, -16},  // a schedule started just after the wrap
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.now);
+        pollstarttime = c.start;
+        polltime = c.period;
+        EXPECT_EQ(msPastDeadline(c.now), c.past);
+    }
+}
+
+TEST_F(FramePacing, AWaitForATickEndsWhenTimer0ModeEndsWithoutOne) {
+    playTheTimerThread();
+    // What the timer thread does when it ends: close the device, with no tick after it.
+    std::thread ending([] {
+        DosSleep(50);
+        DosRequestMutexSem(mglclient.timingMutex, SEM_INDEFINITE_WAIT);
+        DosClose(loadWord(mglclient.timerDevice));
+        storeWord(mglclient.timerDevice, 0);
+        DosReleaseMutexSem(mglclient.timingMutex);
+    });
+    KVC_setFrameRate(1);  // a one-second schedule, so the DosSleep-mode wait takes that long
+    KVC_blockUntilFrameReady();
+    uint32_t returned = millisecondCount();
+    ending.join();
+    EXPECT_EQ(loadWord(mglclient.timerDevice), 0u);
+    EXPECT_GE(msFrom(deadline(), returned), 0);  // it went on to wait by the schedule
 }
 
 TEST_F(FramePacing, WithoutARateNothingIsPacedOrSkipped) {
