@@ -57,11 +57,11 @@ void walkRows(const Conv& conv, const Walk& walk, const RegionClip& clip, const 
         } else if (useLine) {
             // A frame row shown on several screen rows is converted once.
             walk.row(conv, s, linebuffer);
-            std::memcpy(d + lead, linebuffer + lead, bytes);
+            copyBytes(linebuffer + lead, d + lead, bytes);
             while (rowMap[i] == 0 && i + 1 < rows) {
                 ++i;
-                std::memcpy(d0 + static_cast<size_t>(i) * screenLine + lead, linebuffer + lead,
-                            bytes);
+                copyBytes(linebuffer + lead, d0 + static_cast<size_t>(i) * screenLine + lead,
+                          bytes);
             }
         } else {
             walk.row(conv, s, d);

@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "session/client.h"
 
 namespace blit {
@@ -33,6 +37,25 @@ inline void store24(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
     p[2] = static_cast<uint8_t>(v >> 16);
+}
+
+// One row's bytes. Rows are short (a few kilobytes) and copied hundreds of times a frame: an
+// inline loop of 16-byte moves measured faster than a memcpy call per row.
+inline void copyBytes(const uint8_t* s, uint8_t* d, size_t bytes) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 64 <= bytes; i += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 32));
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 48));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 16), b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 32), c);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 48), e);
+    }
+#endif
+    if (i < bytes) std::memcpy(d + i, s + i, bytes - i);
 }
 
 inline uint16_t pack565(uint32_t r, uint32_t g, uint32_t b) {
@@ -98,7 +121,7 @@ struct CopyPixels : PixelPolicy<CopyPixels<Bytes>, Bytes, Bytes> {
     }
     uint16_t word(const uint8_t* s) const { return load16(s); }
     void run(const uint8_t* s, uint8_t* d, int32_t n) const {
-        std::memcpy(d, s, static_cast<size_t>(n) * Bytes);
+        copyBytes(s, d, static_cast<size_t>(n) * Bytes);
     }
 };
 
