@@ -6,7 +6,9 @@
 
 #include "blitters/blitter_table.h"
 #include "blitters/regions.h"
+#include "input/mouse_control.h"
 #include "input/mouse_state.h"
+#include "input/window_input.h"
 #include "session/blitter_choice.h"
 #include "session/client.h"
 #include "session/frame_format.h"
@@ -128,6 +130,22 @@ MRESULT ZentravoPM(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return present(hwnd, msg, mp1, mp2);
         case WM_SET_SCALE:
             return setScale(hwnd, msg, mp1, mp2);
+        case WM_CHAR:
+        case WM_MOUSEMOVE:
+        case WM_BUTTON1DOWN:
+        case WM_BUTTON1UP:
+        case WM_BUTTON2DOWN:
+        case WM_BUTTON2UP:
+        case WM_BUTTON3DOWN:
+        case WM_BUTTON3UP:
+        case WM_FOCUSCHANGE: {
+            MRESULT result = nullptr;
+            if (windowInputMessage(hwnd, msg, mp1, mp2, &result)) return result;
+            return defaultProcessing(hwnd, msg, mp1, mp2);
+        }
+        case WM_RECENTER_POINTER:
+            recenterPointer();
+            return defaultProcessing(hwnd, msg, mp1, mp2);
         default:
             return defaultProcessing(hwnd, msg, mp1, mp2);
     }

@@ -1,0 +1,128 @@
+// Tindrel: a 640 x 480, 32-bit colour ramp in a window titled "Zentravo Library Test". The mouse
+// paints white while a button is held; Esc ends, "1" opens the key-definition dialog, any other
+// key switches between the window and full screen. Key definitions live in "TINDREL.INI".
+#include <platform/pm.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "zentravo.h"
+
+namespace {
+
+constexpr int32_t kWidth = 640;
+constexpr int32_t kHeight = 480;
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+
+// Full-screen modes the client accepts, in order of preference; width 0 ends the list.
+const int32_t allowed_modes[13][3] = {
+    {640, 480, 8},   {640, 480, 16},  {640, 480, 24}, {640, 480, 32}, {800, 600, 8},
+    {800, 600, 16},  {800, 600, 24},  {800, 600, 32}, {1024, 768, 8}, {1024, 768, 16},
+    {1024, 768, 24}, {1024, 768, 32}, {0, 0, 0},
+};
+
+std::atomic<int> windowClosed{0};  // written by the library's thread, read by the frame loop
+uint32_t* vidbuf32 = nullptr;
+
+// Pointer-painting state: touched only from the input callback.
+int oldx = -1, oldy = -1;
+uint32_t oldCol = 0;
+int butStat = 0;
+
+const char* const kIniFile = "TINDREL.INI";
+const char* const kApplication = "Keyboard settings";
+const char* const kKey = "Customizations";
+
+bool insideFrame(int x, int y) {
+    return x >= 0 && x < kWidth && y >= 0 && y < kHeight;
+}
+
+void post(uint32_t hwnd, ULONG msg) {
+    WinPostMsg(hwnd, msg, nullptr, nullptr);
+}
+
+void windowOpen(uint32_t) {
+    KVC_setMouseModeRelative(0);
+    KVC_mouseGrab(1);
+    KVC_loadCustomKeyboard(kIniFile, kApplication, kKey);
+}
+
+void windowClose(uint32_t) {
+    windowClosed = 1;
+    KVC_saveCustomKeyboard(kIniFile, kApplication, kKey);
+}
+
+// Shows the pointer as one white dot, leaving a white trail while a button is held. Positions
+// outside the frame (a full-screen mode may be larger) are never written.
+void mouseAt(int x, int y) {
+    if (!vidbuf32) return;
+    if (oldx >= 0 && insideFrame(oldx, oldy))
+        vidbuf32[oldy * kWidth + oldx] = butStat == 0 ? oldCol : kWhite;
+    oldx = x;
+    oldy = y;
+    if (insideFrame(x, y)) {
+        oldCol = vidbuf32[y * kWidth + x];
+        vidbuf32[y * kWidth + x] = kWhite;
+    }
+}
+
+void handleInput(int32_t kind, int32_t a, int32_t b) {
+    a = static_cast<int16_t>(a);
+    b = static_cast<int16_t>(b);
+    ClientState* state = KVC_clientState();
+    switch (kind) {
+        case INPUT_KEY_DOWN:
+            if (a == 1)
+                post(state->hwndFrame, WM_CLOSE);
+            else if (a == 2)
+                KVC_customizeKeyboard();
+            else
+                post(state->hwndFrame, WM_TOGGLE_FULLSCREEN);
+            break;
+        case INPUT_MOUSE:
+            mouseAt(a, b);
+            break;
+        case INPUT_BUTTON_DOWN:
+            butStat |= a;
+            break;
+        case INPUT_BUTTON_UP:
+            butStat &= ~a;
+            break;
+        default:
+            break;
+    }
+}
+
+void fillRamp() {
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            vidbuf32[y * kWidth + x] = static_cast<uint32_t>(y * 255 / kHeight) |
+                                       (static_cast<uint32_t>((kWidth - x) * 255 / kWidth) << 16);
+}
+
+}  // namespace
+
+int main() {
+    ClientEvents events = {nullptr, windowOpen, handleInput, windowClose, nullptr};
+    KVC_init(kWidth, kHeight, 32, 0, 0, 0, kWidth - 1, kHeight - 1, &events,
+             "Zentravo Library Test", "Zentravo Library Test", &allowed_modes[0][0], 60, 1, 0);
+    vidbuf32 = reinterpret_cast<uint32_t*>(KVC_clientState()->frameBuffer.get());
+    // Without a frame buffer (the library refused the session) there is nothing to draw; the
+    // loop still ends when the window closes.
+    if (vidbuf32) fillRamp();
+    KVC_setTimingMode(0);
+    KVC_setFrameRate(30);
+    KVC_setMaxFrameSkip(0);
+    post(KVC_clientState()->hwndClient, WM_PRESENT);
+
+    while (windowClosed == 0) {
+        KVC_flushUserInput();
+        KVC_blockUntilFrameReady();
+        KVC_advanceFrame(0);
+        post(KVC_clientState()->hwndClient, WM_PRESENT);
+    }
+
+    KVC_setFrameRate(0);
+    KVC_waitForShutdown();
+    return 0;
+}
