@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "screen/desktop_screen.h"
+#include "session/client.h"
 #include "zentravo.h"
 
 namespace session_test {
@@ -66,6 +67,17 @@ inline void drawNamedFrame(bool blueFirst, int32_t shift = 0) {
                       y + shift, blueFirst);
 }
 
+// Waits until the display thread has nothing left to do, then draws: the client must not draw
+// while a blit reads the frame (the window may still have a paint to do after a change).
+inline bool settle();
+inline bool drawWhenIdle(bool blueFirst, int32_t shift = 0) {
+    if (!settle()) return false;
+    DosRequestMutexSem(offsetmapmux, SEM_INDEFINITE_WAIT);
+    drawNamedFrame(blueFirst, shift);
+    DosReleaseMutexSem(offsetmapmux);
+    return true;
+}
+
 // The desktop screen is "BGR4" in these tests.
 inline const platform::ScreenSurface& screen() {
     return *platform::desktopScreen();
@@ -74,14 +86,36 @@ inline const uint8_t* screenPixel(int32_t x, int32_t y) {
     const auto& s = screen();
     return s.pixels + static_cast<size_t>(y) * s.pitchBytes + static_cast<size_t>(x) * 4;
 }
-inline Position readName(int32_t x, int32_t y) {
-    const uint8_t* p = screenPixel(x, y);
-    return {p[2] | (p[0] & 0xF) << 8, p[1] | (p[0] >> 4) << 8};
-}
-inline uint32_t screenWord(int32_t x, int32_t y) {
-    uint32_t w;
-    std::memcpy(&w, screenPixel(x, y), 4);
-    return w & 0xFFFFFF;
+
+// The client area's pixels, copied while no blit runs (every blit holds offsetmapmux).
+struct ClientShot {
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> pixels;  // "BGR4", rows top to bottom
+    const uint8_t* at(int32_t i, int32_t j) const {
+        return pixels.data() + (static_cast<size_t>(j) * width + i) * 4;
+    }
+    Position name(int32_t i, int32_t j) const {
+        const uint8_t* p = at(i, j);
+        return {p[2] | (p[0] & 0xF) << 8, p[1] | (p[0] >> 4) << 8};
+    }
+    uint32_t word(int32_t i, int32_t j) const {
+        uint32_t w;
+        std::memcpy(&w, at(i, j), 4);
+        return w & 0xFFFFFF;
+    }
+};
+inline ClientShot grab() {
+    const ClientState& c = *KVC_clientState();
+    ClientShot shot;
+    DosRequestMutexSem(offsetmapmux, SEM_INDEFINITE_WAIT);
+    shot.width = c.windowWidth;
+    shot.height = c.windowHeight;
+    shot.pixels.resize(static_cast<size_t>(shot.width) * shot.height * 4);
+    for (int32_t j = 0; j < shot.height; ++j)
+        std::memcpy(shot.pixels.data() + static_cast<size_t>(j) * shot.width * 4,
+                    screenPixel(c.windowX, c.windowY + j), static_cast<size_t>(shot.width) * 4);
+    DosReleaseMutexSem(offsetmapmux);
+    return shot;
 }
 
 // Posts WM_PRESENT and waits until it has been carried out (presentSem must be set).
@@ -93,9 +127,17 @@ inline bool presentAndWait(ULONG timeoutMs = 10000) {
     return DosWaitEventSem(cs->presentSem, timeoutMs) == NO_ERROR;
 }
 // Two presents in a row: whatever the window was asked before the first (sizing, moving, a new
-// visible region) has been handled before the second is shown.
+// visible region) has been handled before the second is shown; then any paint still due.
 inline bool settle() {
-    return presentAndWait() && presentAndWait();
+    if (!presentAndWait() || !presentAndWait()) return false;
+    // A paint that PM makes from the window's update region comes after every posted message:
+    // wait until it has been handled too (its default processing empties the region).
+    RECTL r;
+    for (int i = 0; i < 5000; ++i) {
+        if (!WinQueryUpdateRect(KVC_clientState()->hwndClient, &r)) return true;
+        DosSleep(1);
+    }
+    return false;
 }
 
 }  // namespace session_test

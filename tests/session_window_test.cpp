@@ -72,11 +72,11 @@ class Session : public ::testing::Test {
 
     // Every client pixel shows the frame pixel at (x0 + i, y0 + j) of a frame drawn with shift.
     static void expectUnscaled(int32_t x0, int32_t y0, int32_t shift = 0) {
-        const int32_t wx = cs().windowX, wy = cs().windowY;
         int bad = 0;
+        const ClientShot shot1 = grab();
         for (int32_t j = 0; j < clientHeight(); ++j)
             for (int32_t i = 0; i < clientWidth(); ++i) {
-                const Position p = readName(wx + i, wy + j);
+                const Position p = shot1.name(i, j);
                 if (p.x != x0 + i + shift || p.y != y0 + j + shift) ++bad;
             }
         EXPECT_EQ(bad, 0) << "pixels that do not show their frame pixel";
@@ -92,7 +92,7 @@ TEST_F(Session, TheFrameFillsTheClientAreaUnscaled) {
         EXPECT_EQ(DiveBlitRoutine, UseDiveBlitter);
     else
         EXPECT_TRUE(DiveBlitRoutine != nullptr && DiveBlitRoutine != UseDiveBlitter);
-    drawNamedFrame(kDivePath);
+    ASSERT_TRUE(drawWhenIdle(kDivePath));
     ASSERT_TRUE(settle());
     EXPECT_EQ(clientWidth(), 320);
     EXPECT_EQ(clientHeight(), 200);
@@ -119,7 +119,7 @@ TEST_F(Session, TheFrameFillsTheClientAreaUnscaled) {
 
 TEST_F(Session, ScaledToTwiceTheViewport) {
     ASSERT_EQ(open(320, 200, 0, 0, 319, 199), 0);
-    drawNamedFrame(kDivePath);
+    ASSERT_TRUE(drawWhenIdle(kDivePath));
     ASSERT_TRUE(WinPostMsg(cs().hwndClient, WM_SET_SCALE, MPFROM2SHORT(2000, 2000), nullptr));
     ASSERT_TRUE(settle());
     // The client rectangle asked for is (319 * 2, 199 * 2), exclusive edges, one pixel more.
@@ -131,9 +131,10 @@ TEST_F(Session, ScaledToTwiceTheViewport) {
     const double xr = 320.0 / 639, yr = 200.0 / 399;
     std::set<int32_t> columns, rows;
     int bad = 0;
+    const ClientShot shot2 = grab();
     for (int32_t j = 0; j < 399; ++j)
         for (int32_t i = 0; i < 639; ++i) {
-            const Position p = readName(cs().windowX + i, cs().windowY + j);
+            const Position p = shot2.name(i, j);
             if (std::abs(p.x - i * xr) > 1.0 || std::abs(p.y - j * yr) > 1.0) ++bad;
             columns.insert(p.x);
             rows.insert(p.y);
@@ -148,7 +149,7 @@ TEST_F(Session, ScaledToTwiceTheViewport) {
 
 TEST_F(Session, ACoveringWindowKeepsItsPixels) {
     ASSERT_EQ(open(320, 200, 0, 0, 319, 199), 0);
-    drawNamedFrame(kDivePath);
+    ASSERT_TRUE(drawWhenIdle(kDivePath));
     ASSERT_TRUE(settle());
 
     const HAB hab = WinInitialize(0);
@@ -164,20 +165,22 @@ TEST_F(Session, ACoveringWindowKeepsItsPixels) {
     ASSERT_NE(cover, 0u);
     ASSERT_TRUE(settle());
     std::vector<uint32_t> before;
+    const ClientShot shot3 = grab();
     for (int32_t j = 60; j < 120; ++j)
-        for (int32_t i = 100; i < 180; ++i) before.push_back(screenWord(left + i, top + j));
+        for (int32_t i = 100; i < 180; ++i) before.push_back(shot3.word(i, j));
 
-    drawNamedFrame(kDivePath, 7);
+    ASSERT_TRUE(drawWhenIdle(kDivePath, 7));
     ASSERT_TRUE(settle());
     int changedUnder = 0, wrongBeside = 0;
     size_t k = 0;
+    const ClientShot shot4 = grab();
     for (int32_t j = 0; j < 200; ++j)
         for (int32_t i = 0; i < 320; ++i) {
             const bool covered = i >= 100 && i < 180 && j >= 60 && j < 120;
             if (covered) {
-                if (screenWord(left + i, top + j) != before[k++]) ++changedUnder;
+                if (shot4.word(i, j) != before[k++]) ++changedUnder;
             } else {
-                const Position p = readName(left + i, top + j);
+                const Position p = shot4.name(i, j);
                 if (p.x != i + 7 || p.y != j + 7) ++wrongBeside;
             }
         }
@@ -224,16 +227,19 @@ class Covers {
 
 TEST_F(Session, ManyVisibleRectangles) {
     ASSERT_EQ(open(320, 200, 0, 0, 319, 199), 0);
-    drawNamedFrame(kDivePath);
+    ASSERT_TRUE(drawWhenIdle(kDivePath));
     ASSERT_TRUE(settle());
     Covers covers;
     // A grid of 12 x 10 small windows cuts the client area into well over 100 rectangles.
     auto covered = [](int32_t i, int32_t j) {
         return i % 25 >= 10 && i % 25 < 16 && i < 300 && j % 18 >= 5 && j % 18 < 11 && j < 180;
     };
+    // Made while the session's frame is hidden, so its regions are rebuilt once, not per window.
+    ASSERT_TRUE(WinShowWindow(cs().hwndFrame, FALSE));
     for (int32_t row = 0; row < 10; ++row)
         for (int32_t col = 0; col < 12; ++col)
             ASSERT_TRUE(covers.add(col * 25 + 10, row * 18 + 5, 6, 6));
+    ASSERT_TRUE(WinShowWindow(cs().hwndFrame, TRUE));
     ASSERT_TRUE(settle());
     EXPECT_GT(rectCapacity, 100u);
     if (kDivePath) {
@@ -244,19 +250,21 @@ TEST_F(Session, ManyVisibleRectangles) {
     // The direct blitters get every one of them.
     EXPECT_GT(validRegions, 100);
     std::vector<uint32_t> before;
+    const ClientShot shot5 = grab();
     for (int32_t j = 0; j < 200; ++j)
         for (int32_t i = 0; i < 320; ++i)
-            if (covered(i, j)) before.push_back(screenWord(cs().windowX + i, cs().windowY + j));
-    drawNamedFrame(kDivePath, 9);
+            if (covered(i, j)) before.push_back(shot5.word(i, j));
+    ASSERT_TRUE(drawWhenIdle(kDivePath, 9));
     ASSERT_TRUE(settle());
     int changedUnder = 0, wrongBeside = 0;
     size_t k = 0;
+    const ClientShot shot6 = grab();
     for (int32_t j = 0; j < 200; ++j)
         for (int32_t i = 0; i < 320; ++i) {
             if (covered(i, j)) {
-                if (screenWord(cs().windowX + i, cs().windowY + j) != before[k++]) ++changedUnder;
+                if (shot6.word(i, j) != before[k++]) ++changedUnder;
             } else {
-                const Position p = readName(cs().windowX + i, cs().windowY + j);
+                const Position p = shot6.name(i, j);
                 if (p.x != i + 9 || p.y != j + 9) ++wrongBeside;
             }
         }
@@ -266,29 +274,30 @@ TEST_F(Session, ManyVisibleRectangles) {
 
 TEST_F(Session, AWhollyCoveredWindowDrawsNothing) {
     ASSERT_EQ(open(320, 200, 0, 0, 319, 199), 0);
-    drawNamedFrame(kDivePath);
+    ASSERT_TRUE(drawWhenIdle(kDivePath));
     ASSERT_TRUE(settle());
     Covers covers;
     ASSERT_TRUE(covers.add(-20, -20, 360, 240));
     ASSERT_TRUE(settle());
     EXPECT_EQ(validRegions, 0);
     std::vector<uint32_t> before;
+    const ClientShot shot7 = grab();
     for (int32_t j = 0; j < 200; ++j)
-        for (int32_t i = 0; i < 320; ++i)
-            before.push_back(screenWord(cs().windowX + i, cs().windowY + j));
-    drawNamedFrame(kDivePath, 4);
+        for (int32_t i = 0; i < 320; ++i) before.push_back(shot7.word(i, j));
+    ASSERT_TRUE(drawWhenIdle(kDivePath, 4));
     ASSERT_TRUE(settle());
     int changed = 0;
     size_t k = 0;
+    const ClientShot shot8 = grab();
     for (int32_t j = 0; j < 200; ++j)
         for (int32_t i = 0; i < 320; ++i)
-            if (screenWord(cs().windowX + i, cs().windowY + j) != before[k++]) ++changed;
+            if (shot8.word(i, j) != before[k++]) ++changed;
     EXPECT_EQ(changed, 0);
 }
 
 TEST_F(Session, AViewportOfTheSameSizeMovesTheSource) {
     ASSERT_EQ(open(640, 400, 0, 0, 319, 199), 0);
-    drawNamedFrame(kDivePath);
+    ASSERT_TRUE(drawWhenIdle(kDivePath));
     ASSERT_TRUE(settle());
     expectUnscaled(0, 0);
     KVC_setViewPort(100, 50, 419, 249, 0);
@@ -321,12 +330,13 @@ TEST_F(Session, AViewportBeyondTheFrameShowsOnlyFramePixels) {
     ASSERT_EQ(open(320, 200, 400, 0, 500, 199), 0);
     EXPECT_EQ(sharedLoad(view_x1), 400);
     EXPECT_EQ(sharedLoad(view_x2), 401);
-    drawNamedFrame(kDivePath);
+    ASSERT_TRUE(drawWhenIdle(kDivePath));
     ASSERT_TRUE(settle());
     ASSERT_GT(clientWidth(), 0);
+    const ClientShot shot9 = grab();
     for (int32_t j = 0; j < clientHeight(); ++j)
         for (int32_t i = 0; i < clientWidth(); ++i) {
-            const Position p = readName(cs().windowX + i, cs().windowY + j);
+            const Position p = shot9.name(i, j);
             ASSERT_EQ(p.x, 319) << i << "," << j;
             ASSERT_GE(p.y, 0);
             ASSERT_LT(p.y, 200);
@@ -335,7 +345,7 @@ TEST_F(Session, AViewportBeyondTheFrameShowsOnlyFramePixels) {
 
 TEST_F(Session, PresentSemCountsCarriedOutPresents) {
     ASSERT_EQ(open(320, 200, 0, 0, 319, 199), 0);
-    drawNamedFrame(kDivePath);
+    ASSERT_TRUE(drawWhenIdle(kDivePath));
     ASSERT_TRUE(settle());
     ULONG count = 0;
     DosResetEventSem(sem_, &count);
@@ -345,7 +355,9 @@ TEST_F(Session, PresentSemCountsCarriedOutPresents) {
 
     // Suspended: nothing is shown and nothing posted.
     sharedStore(cs().presentSuspended, 1);
+    DosRequestMutexSem(offsetmapmux, SEM_INDEFINITE_WAIT);
     drawNamedFrame(kDivePath, 3);
+    DosReleaseMutexSem(offsetmapmux);
     EXPECT_EQ(WinSendMsg(cs().hwndClient, WM_PRESENT, nullptr, nullptr), nullptr);
     DosQueryEventSem(sem_, &count);
     EXPECT_EQ(count, 5u);
@@ -419,7 +431,7 @@ TEST_F(Session, AFrameTooLargeToHoldIsRefused) {
 
 TEST_F(Session, ReinitSwapsTheFrame) {
     ASSERT_EQ(open(320, 200, 0, 0, 319, 199), 0);
-    drawNamedFrame(kDivePath);
+    ASSERT_TRUE(drawWhenIdle(kDivePath));
     ASSERT_TRUE(settle());
     uint8_t* first = cs().frameBuffer;
 
@@ -432,7 +444,7 @@ TEST_F(Session, ReinitSwapsTheFrame) {
     EXPECT_EQ(cs().frameWidth, 160);
     EXPECT_EQ(sharedLoad(view_x2), 159);
     EXPECT_EQ(sharedLoad(view_y2), 99);
-    drawNamedFrame(kDivePath, 5);
+    ASSERT_TRUE(drawWhenIdle(kDivePath, 5));
     ASSERT_TRUE(settle());
     EXPECT_EQ(clientWidth(), 160);
     EXPECT_EQ(clientHeight(), 100);
@@ -456,10 +468,13 @@ TEST_F(Session, ReinitSwapsTheFrame) {
     EXPECT_EQ(r, 300 & 0xFF);
     EXPECT_EQ(g, 20);
     EXPECT_EQ(b, 10);
+    ASSERT_TRUE(settle());
+    DosRequestMutexSem(offsetmapmux, SEM_INDEFINITE_WAIT);
     std::memset(cs().frameBuffer, 7, 200 * 150);
+    DosReleaseMutexSem(offsetmapmux);
     ASSERT_TRUE(settle());
     EXPECT_EQ(cs().paletteChanged, 0u);
-    EXPECT_EQ(screenWord(cs().windowX + 100, cs().windowY + 75), 10u | 20u << 8 | 44u << 16);
+    EXPECT_EQ(grab().word(100, 75), 10u | 20u << 8 | 44u << 16);
     // A larger frame keeps the viewport it had: only a right or bottom edge beyond the new
     // frame is pulled in.
     EXPECT_EQ(sharedLoad(view_x2), 159);
@@ -543,7 +558,7 @@ TEST_F(Session, ClosingTheWindowEndsTheSession) {
     EXPECT_EQ(lines.back(), "Finished.  Closing debug file.");
     // The next start works as the first did.
     ASSERT_EQ(open(320, 200, 0, 0, 319, 199), 0);
-    drawNamedFrame(kDivePath);
+    ASSERT_TRUE(drawWhenIdle(kDivePath));
     ASSERT_TRUE(settle());
     expectUnscaled(0, 0);
 }

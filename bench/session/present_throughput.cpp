@@ -64,13 +64,14 @@ bool useSession(const Config& c) {
             return false;
         if (!presentSem) DosCreateEventSem(nullptr, &presentSem, 0, FALSE);
         sharedStore(mglclient.presentSem, presentSem);
-        uint8_t* frame = mglclient.frameBuffer;
-        for (size_t i = 0; i < 640u * 480u * 4u; ++i) frame[i] = static_cast<uint8_t>(i * 7);
     }
     const USHORT scale = static_cast<USHORT>(1000 * c.scale);
     WinPostMsg(mglclient.hwndClient, WM_SET_SCALE, MPFROM2SHORT(scale, scale), MPFROMLONG(1));
     presentAndWait();
     presentAndWait();
+    // Drawn once the window is idle, so no blit reads it meanwhile.
+    uint8_t* frame = mglclient.frameBuffer;
+    for (size_t i = 0; i < 640u * 480u * 4u; ++i) frame[i] = static_cast<uint8_t>(i * 7);
     current = c;
     return true;
 }
