@@ -103,11 +103,11 @@ void closeDesktop(State& s) {
     publishWindows(s);
 }
 
-void endAnchorBlock(ThreadState& t) {
+// One anchor block less; the last one gives the desktop up.
+void releaseAnchorBlock() {
     State& s = state();
     {
         std::lock_guard guard(s.lock);
-        t.hab = 0;
         if (--s.anchorBlocks > 0 || !s.host) return;
         closeDesktop(s);
         s.host = false;
@@ -119,13 +119,19 @@ void endAnchorBlock(ThreadState& t) {
 
 }  // namespace
 
+// A thread that ends with its queue or anchor block still open: its windows go and its anchor
+// block ends. A thread in its exit can no longer wait on the platform (its thread record is
+// gone), and removing windows may wait for other threads' answers, so a helper thread does it.
 ThreadState::~ThreadState() {
-    if (queue) {
-        std::shared_ptr<MessageQueue> q = std::move(queue);
-        queue.reset();
-        endQueue(q, false);
-    }
-    if (hab) endAnchorBlock(*this);
+    std::shared_ptr<MessageQueue> q = std::move(queue);
+    queue.reset();
+    bool hadAnchorBlock = hab != 0;
+    hab = 0;
+    if (!q && !hadAnchorBlock) return;
+    std::thread([q, hadAnchorBlock] {
+        if (q) endQueue(q, false);
+        if (hadAnchorBlock) releaseAnchorBlock();
+    }).detach();
 }
 
 }  // namespace platform::pm
@@ -166,7 +172,8 @@ BOOL WinTerminate(HAB hab) {
         endQueue(q, true);
         t.queue.reset();
     }
-    endAnchorBlock(t);
+    t.hab = 0;
+    releaseAnchorBlock();
     return TRUE;
 }
 

@@ -199,6 +199,40 @@ TEST_F(PmTest, SendToAQueueThatEndsAnswersZero) {
     EXPECT_FALSE(WinIsWindow(hab, w));
 }
 
+// A thread that ends without destroying its windows takes them along; the windows they covered
+// hear of it like of any other change.
+TEST_F(PmTest, WindowsOfAThreadThatEndsGoWithIt) {
+    HWND below = topWindow(0, 0, 300, 300);
+    WinSetVisibleRegionNotify(below, TRUE);
+    std::atomic<HWND> theirs{0};
+    std::thread([&] {
+        HAB h = WinInitialize(0);
+        WinCreateMsgQueue(h, 0);
+        theirs = WinCreateWindow(HWND_DESKTOP, pmtest::kRecordingClass, "", WS_VISIBLE, 50, 50, 100,
+                                 100, 0, HWND_TOP, 0, nullptr, nullptr);
+        // Its first change sent to our window while we were not reading yet: answered below.
+    }).detach();
+    auto vrnOfBelow = [below] {
+        std::vector<ULONG> vrn;
+        for (auto& m : Recorder::get().all())
+            if (m.hwnd == below && (m.msg == WM_VRNDISABLED || m.msg == WM_VRNENABLED))
+                vrn.push_back(m.msg);
+        return vrn;
+    };
+    // Keep answering what the ending thread's changes send to our window until all is done.
+    for (int i = 0; i < 5000 && vrnOfBelow().size() < 4; ++i) {
+        pumpAll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(theirs, 0u);
+    EXPECT_FALSE(WinIsWindow(hab, theirs));
+    EXPECT_EQ(pmtest::visibleRects(below), (std::vector<RECTL>{{0, 0, 300, 300}}));
+    // Covered when the window came, uncovered when it went.
+    EXPECT_EQ(vrnOfBelow(),
+              (std::vector<ULONG>{WM_VRNDISABLED, WM_VRNENABLED, WM_VRNDISABLED, WM_VRNENABLED}));
+    EXPECT_TRUE(Recorder::get().of(WM_DESTROY, theirs).empty());  // its thread was gone
+}
+
 TEST_F(PmTest, FiltersPickMatchingMessages) {
     // Hidden windows: nothing to paint, so only the posted messages wait.
     auto hidden = [] {
