@@ -19,31 +19,22 @@ int32_t savedMouseRegion[4] = {0, 0, 0, 0};
 // the whole desktop back instead of writing zeros, which would pin it to one pixel.
 bool savedMouseRegionRead = false;
 
-template <typename T>
-T shared(T& field) {
-    return std::atomic_ref(field).load();
-}
-
-void inputToClient(int32_t kind, int32_t a, int32_t b) {
-    if (auto* event = std::atomic_ref(mglevents.inputEvent).load()) event(kind, a, b);
-}
-
 // The pointer position goes to the server with the whole packet, without waiting.
 void sendPointerToServer(int32_t x, int32_t y) {
     auto* packet = static_cast<Kavrith_packet*>(
-        shared(mglclient.packet.value) ? mglclient.packet.get() : nullptr);
+        sharedLoad(mglclient.packet.value) ? mglclient.packet.get() : nullptr);
     if (!packet) return;
     packet->state.mouseX = x;
     packet->state.mouseY = y;
-    DosWriteQueue(shared(mglclient.commandQueue), KAVRITH_SET_MOUSE_POS,
+    DosWriteQueue(sharedLoad(mglclient.commandQueue), KAVRITH_SET_MOUSE_POS,
                   kKavrithRequestLength[KAVRITH_SET_MOUSE_POS], packet, 0);
 }
 
 }  // namespace
 
 void recenterPointer() {
-    if (shared(mglclient.fullScreenActive)) {
-        sendPointerToServer(shared(mglclient.fsWidth) / 2, shared(mglclient.fsHeight) / 2);
+    if (sharedLoad(mglclient.fullScreenActive)) {
+        sendPointerToServer(sharedLoad(mglclient.fsWidth) / 2, sharedLoad(mglclient.fsHeight) / 2);
         return;
     }
     WinSetPointerPos(HWND_DESKTOP, PMCenterX.load(), PMCenterY.load());
@@ -56,10 +47,10 @@ void KVC_mouseGrab(int32_t grab) {
     const uint8_t wanted = grab ? 1 : 0;
     if (mouseGrab.load() == wanted) return;
     mouseGrab = wanted;
-    const int32_t w = shared(mglclient.frameWidth);
-    const int32_t h = shared(mglclient.frameHeight);
+    const int32_t w = sharedLoad(mglclient.frameWidth);
+    const int32_t h = sharedLoad(mglclient.frameHeight);
     if (wanted) {
-        WinSetCapture(HWND_DESKTOP, shared(mglclient.hwndClient));
+        WinSetCapture(HWND_DESKTOP, sharedLoad(mglclient.hwndClient));
         WinSetPointer(HWND_DESKTOP, 0);
         if (getMouseConstrainedRegion(&savedMouseRegion[0], &savedMouseRegion[1],
                                       &savedMouseRegion[2], &savedMouseRegion[3]))
@@ -89,12 +80,12 @@ void KVC_mouseGrab(int32_t grab) {
 void KVC_setMouseModeRelative(int32_t relative) {
     mouseRel = relative ? 1 : 0;
     if (!relative)
-        inputToClient(INPUT_MOUSE, shared(mglclient.frameWidth) / 2,
-                      shared(mglclient.frameHeight) / 2);
+        callInputEvent(INPUT_MOUSE, sharedLoad(mglclient.frameWidth) / 2,
+                       sharedLoad(mglclient.frameHeight) / 2);
 }
 
 void KVC_setMousePosition(int32_t x, int32_t y) {
-    if (shared(mglclient.fullScreenActive)) {
+    if (sharedLoad(mglclient.fullScreenActive)) {
         sendPointerToServer(x, y);
         return;
     }

@@ -15,15 +15,6 @@
 
 namespace {
 
-template <typename T>
-T shared(T& field) {
-    return std::atomic_ref(field).load();
-}
-
-void inputToClient(int32_t kind, int32_t a, int32_t b) {
-    if (auto* event = std::atomic_ref(mglevents.inputEvent).load()) event(kind, a, b);
-}
-
 bool hasInputCallback() {
     return std::atomic_ref(mglevents.inputEvent).load() != nullptr;
 }
@@ -42,7 +33,7 @@ void keyMessage(MPARAM mp1) {
     const int32_t code = KVC_PMkeyToMGLKeycode(static_cast<int32_t>(scanCode));
     const bool press = !(flags & KC_KEYUP);
     if (keyDefinitionOffer(code, press)) return;
-    inputToClient(press ? INPUT_KEY_DOWN : INPUT_KEY_UP, code, 0);
+    callInputEvent(press ? INPUT_KEY_DOWN : INPUT_KEY_UP, code, 0);
 }
 
 void focusMessage(MPARAM mp2) {
@@ -63,17 +54,17 @@ void reportPointer() {
     if (!mouseMoved.load()) return;
     POINTL p{};
     WinQueryPointerPos(HWND_DESKTOP, &p);
-    const int32_t w = shared(mglclient.frameWidth);
-    const int32_t h = shared(mglclient.frameHeight);
-    const int32_t screenHeight = static_cast<int32_t>(shared(mglclient.screenHeight));
+    const int32_t w = sharedLoad(mglclient.frameWidth);
+    const int32_t h = sharedLoad(mglclient.frameHeight);
+    const int32_t screenHeight = static_cast<int32_t>(sharedLoad(mglclient.screenHeight));
     if (mouseRel.load()) {
         int32_t dx = p.x - PMCenterX.load();
         int32_t dy = PMCenterY.load() - p.y;
         if (dx != 0 || dy != 0) {
             dx = std::clamp(dx, -(w / 2), w / 2);
             dy = std::clamp(dy, -(h / 2), h / 2);
-            inputToClient(INPUT_MOUSE, as16(dx), as16(dy));
-            WinPostMsg(shared(mglclient.hwndClient), WM_RECENTER_POINTER, nullptr, nullptr);
+            callInputEvent(INPUT_MOUSE, as16(dx), as16(dy));
+            WinPostMsg(sharedLoad(mglclient.hwndClient), WM_RECENTER_POINTER, nullptr, nullptr);
         }
     } else {
         // The desktop's rows count upwards from 0 at the bottom, so the row under the pointer,
@@ -87,14 +78,14 @@ void reportPointer() {
         } else {
             // The grab ended after the move was recorded: map the desktop position into the
             // frame through the window's place on the screen. A window of no size maps to 0.
-            const int32_t ww = shared(mglclient.windowWidth);
-            const int32_t wh = shared(mglclient.windowHeight);
-            x = ww > 0 ? int64_t{p.x - shared(mglclient.windowX)} * w / ww : 0;
-            y = wh > 0 ? (row - shared(mglclient.windowY)) * h / wh : 0;
+            const int32_t ww = sharedLoad(mglclient.windowWidth);
+            const int32_t wh = sharedLoad(mglclient.windowHeight);
+            x = ww > 0 ? int64_t{p.x - sharedLoad(mglclient.windowX)} * w / ww : 0;
+            y = wh > 0 ? (row - sharedLoad(mglclient.windowY)) * h / wh : 0;
         }
         x = std::clamp<int64_t>(x, 0, std::max(w - 1, 0));
         y = std::clamp<int64_t>(y, 0, std::max(h - 1, 0));
-        inputToClient(INPUT_MOUSE, as16(static_cast<int32_t>(x)), as16(static_cast<int32_t>(y)));
+        callInputEvent(INPUT_MOUSE, as16(static_cast<int32_t>(x)), as16(static_cast<int32_t>(y)));
     }
     mouseMoved = 0;
 }
@@ -107,22 +98,22 @@ bool windowInputMessage(HWND, ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* result
             keyMessage(mp1);
             return false;
         case WM_BUTTON1DOWN:
-            inputToClient(INPUT_BUTTON_DOWN, 1, 0);
+            callInputEvent(INPUT_BUTTON_DOWN, 1, 0);
             return false;
         case WM_BUTTON2DOWN:
-            inputToClient(INPUT_BUTTON_DOWN, 2, 0);
+            callInputEvent(INPUT_BUTTON_DOWN, 2, 0);
             return false;
         case WM_BUTTON3DOWN:
-            inputToClient(INPUT_BUTTON_DOWN, 3, 0);
+            callInputEvent(INPUT_BUTTON_DOWN, 3, 0);
             return false;
         case WM_BUTTON1UP:
-            inputToClient(INPUT_BUTTON_UP, 1, 0);
+            callInputEvent(INPUT_BUTTON_UP, 1, 0);
             return false;
         case WM_BUTTON2UP:
-            inputToClient(INPUT_BUTTON_UP, 2, 0);
+            callInputEvent(INPUT_BUTTON_UP, 2, 0);
             return false;
         case WM_BUTTON3UP:
-            inputToClient(INPUT_BUTTON_UP, 3, 0);
+            callInputEvent(INPUT_BUTTON_UP, 3, 0);
             return false;
         case WM_MOUSEMOVE:
             if (!mouseGrab.load()) return false;  // the default shows the normal pointer
@@ -139,9 +130,9 @@ bool windowInputMessage(HWND, ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* result
 }
 
 extern "C" void KVC_flushUserInput(void) {
-    if (shared(mglclient.fullScreenActive)) {
+    if (sharedLoad(mglclient.fullScreenActive)) {
         // The server forwards its pending input through the listener thread.
-        DosWriteQueue(shared(mglclient.commandQueue), KAVRITH_POLL_INPUT, 0, nullptr, 0);
+        DosWriteQueue(sharedLoad(mglclient.commandQueue), KAVRITH_POLL_INPUT, 0, nullptr, 0);
         return;
     }
     reportPointer();

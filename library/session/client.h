@@ -37,6 +37,11 @@ void sharedStore(T& word, V value) {
     std::atomic_ref<T>(word).store(static_cast<T>(value));
 }
 
+// Calls the client's inputEvent callback, if it has one.
+inline void callInputEvent(int32_t kind, int32_t a, int32_t b) {
+    if (auto* event = sharedLoad(mglevents.inputEvent)) event(kind, a, b);
+}
+
 // The debug log "kvc_debug.log": opened (emptied) in the current directory by kvcLogOpen, one
 // formatted print and a flush per line, nothing written while closed.
 bool kvcLogOpen();
