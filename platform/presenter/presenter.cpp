@@ -286,6 +286,7 @@ void presenterMain() {
     host->input.releaseAll();
     host.reset();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(0) == 0) SDL_Quit();  // nothing else of SDL in use: free all of it
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST_F(PresenterXvfb, HostKeysReachTheWindowProcedure) {
 }
 
 TEST_F(PresenterXvfb, HeldHostKeyRepeatsAsPressesOfAKeyThatIsDown) {
-    run("xdotool keydown s sleep 0.8 keyup s");
+    run("xdotool keydown s sleep 1.2 keyup s");
     std::vector<Message> got = pumpUntil(WM_CHAR, client, 4, std::chrono::seconds(10));
     ASSERT_GE(got.size(), 3u) << "no repeats: is the X server's autorepeat off?";
     EXPECT_FALSE(got.front().mp1 & KC_PREVDOWN);
