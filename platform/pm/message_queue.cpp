@@ -35,8 +35,8 @@ bool matches(const State& s, const QMSG& m, HWND filter, ULONG first, ULONG last
 
 void answer(SentMessage& sm, MRESULT result) {
     sm.result = result;
-    sm.done.store(1, std::memory_order_seq_cst);
-    wakeWord(sm.done);
+    sm.answered.store(true, std::memory_order_seq_cst);
+    bumpAndWake(*sm.wake);
     if (sm.replyTo) wakeQueue(*sm.replyTo);
 }
 
@@ -82,7 +82,7 @@ BOOL nextMessage(PQMSG out, HWND filter, ULONG first, ULONG last, bool remove, b
                         return TRUE;
                     }
                 }
-                seq = q->seq.load(std::memory_order_seq_cst);
+                seq = q->seq->load(std::memory_order_seq_cst);
             }
         }
         if (sm) {
@@ -90,7 +90,7 @@ BOOL nextMessage(PQMSG out, HWND filter, ULONG first, ULONG last, bool remove, b
             continue;
         }
         if (!wait) return FALSE;
-        if (waitWord(q->seq, seq, Deadline{}) == WaitResult::Killed) {
+        if (waitWord(*q->seq, seq, Deadline{}) == WaitResult::Killed) {
             *out = QMSG{0, WM_QUIT, nullptr, nullptr, nowMs(), pointerPosition(), 0};
             return FALSE;
         }
@@ -100,7 +100,7 @@ BOOL nextMessage(PQMSG out, HWND filter, ULONG first, ULONG last, bool remove, b
 }  // namespace
 
 void wakeQueue(MessageQueue& q) {
-    bumpAndWake(q.seq);
+    bumpAndWake(*q.seq);
 }
 
 MRESULT callProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -260,7 +260,7 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (!sm) return callProc(hwnd, msg, mp1, mp2);
     // Another thread's window: wait for the answer, handling what is sent to us meanwhile.
     for (;;) {
-        if (sm->done.load(std::memory_order_seq_cst)) break;
+        if (sm->answered.load(std::memory_order_seq_cst)) break;
         WaitResult r;
         if (t.queue) {
             std::shared_ptr<SentMessage> incoming;
@@ -271,16 +271,18 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                     incoming = t.queue->sent.front();
                     t.queue->sent.pop_front();
                 }
-                seq = t.queue->seq.load(std::memory_order_seq_cst);
+                seq = t.queue->seq->load(std::memory_order_seq_cst);
             }
             if (incoming) {
                 handleSent(incoming);
                 continue;
             }
-            if (sm->done.load(std::memory_order_seq_cst)) break;
-            r = waitWord(t.queue->seq, seq, Deadline{});
+            if (sm->answered.load(std::memory_order_seq_cst)) break;
+            r = waitWord(*t.queue->seq, seq, Deadline{});
         } else {
-            r = waitWord(sm->done, 0, Deadline{});
+            uint32_t seen = sm->wake->load(std::memory_order_seq_cst);
+            if (sm->answered.load(std::memory_order_seq_cst)) break;
+            r = waitWord(*sm->wake, seen, Deadline{});
         }
         if (r == WaitResult::Killed) return fail<MRESULT>(PMERR_RECEIVER_GONE, nullptr);
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../gpi/region.h"
+#include "wait_words.h"
 
 namespace platform::pm {
 
@@ -72,7 +73,8 @@ struct SentMessage {
     MPARAM mp1 = nullptr;
     MPARAM mp2 = nullptr;
     MRESULT result = nullptr;
-    std::atomic<uint32_t> done{0};
+    std::atomic<bool> answered{false};
+    WaitWord wake;                          // bumped with the answer (senders without a queue)
     std::shared_ptr<MessageQueue> replyTo;  // the sender's queue, woken with the answer
 };
 
@@ -84,7 +86,7 @@ struct MessageQueue {
     bool alive = true;
     std::deque<QMSG> posted;
     std::deque<std::shared_ptr<SentMessage>> sent;
-    std::atomic<uint32_t> seq{0};  // futex word: bumped whenever the queue gets work
+    WaitWord seq;  // bumped whenever the queue gets work
 };
 
 // Items of PM's popup menus (the system menu).
