@@ -65,7 +65,7 @@ void removeWindows(const std::vector<HWND>& doomed) {
                 }
             }
         }
-        if (next) setFocus(next);
+        if (next) WinSetWindowPos(next, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_ACTIVATE);
     }
 }
 

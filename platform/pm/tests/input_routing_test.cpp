@@ -258,4 +258,19 @@ TEST_F(PmTest, ClickOnABackFrameRaisesAndFocusesIt) {
     EXPECT_FALSE(list[1].active);
 }
 
+TEST_F(PmTest, DestroyingTheActiveFrameActivatesTheNextOne) {
+    HWND firstClient = 0, secondClient = 0;
+    const ULONG fcf = FCF_TITLEBAR | FCF_SIZEBORDER;
+    HWND first = frameWindow(fcf, 100, 100, 200, 200, &firstClient, "first");
+    HWND second = frameWindow(fcf, 150, 150, 200, 200, &secondClient, "second");
+    WinSetFocus(HWND_DESKTOP, secondClient);
+    ASSERT_EQ(WinQueryActiveWindow(HWND_DESKTOP), second);
+    WinDestroyWindow(second);
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), first);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), firstClient);
+    auto gained = Recorder::get().of(WM_FOCUSCHANGE, firstClient);
+    ASSERT_FALSE(gained.empty());
+    EXPECT_EQ(gained.back().mp2 & 0xFFFF, 1u);
+}
+
 }  // namespace
