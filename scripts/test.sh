@@ -11,7 +11,17 @@ run() {
     local folder=$1
     shift
     "$root/scripts/build.sh" "$folder" "$@"
-    ctest --test-dir "$root/$folder" --output-on-failure -j "$jobs" ${CTEST_ARGS:-} | tail -n 3
+    # The whole run goes to a log; the summary is shown, and a failing test's own output too.
+    local log="$root/$folder/ctest.log"
+    if ctest --test-dir "$root/$folder" --output-on-failure --timeout 300 -j "$jobs" ${CTEST_ARGS:-} \
+        >"$log" 2>&1; then
+        tail -n 3 "$log"
+    else
+        grep -E -A 200 "^[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*" "$log" | head -n 400
+        tail -n 12 "$log"
+        echo "(the whole run: $log)"
+        return 1
+    fi
 }
 
 echo "== normal build"

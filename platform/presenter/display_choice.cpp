@@ -29,4 +29,10 @@ bool presenterWanted(DisplayChoice choice, const char* display, const char* wayl
     return false;
 }
 
+bool isHostWindowDriver(const char* driver, const char* requested) {
+    if (!driver || !*driver) return false;
+    const bool headless = strcasecmp(driver, "offscreen") == 0 || strcasecmp(driver, "dummy") == 0;
+    return !headless || (requested && strcasecmp(requested, driver) == 0);
+}
+
 }  // namespace platform::presenter

@@ -16,4 +16,10 @@ DisplayChoice parseDisplayChoice(const char* value, std::string* error);
 // (DISPLAY or WAYLAND_DISPLAY set and not empty).
 bool presenterWanted(DisplayChoice choice, const char* display, const char* waylandDisplay);
 
+// True when SDL's video driver shows a window a person can see. SDL falls back to its
+// "offscreen" or "dummy" driver when it cannot reach the host's display (an X server that is
+// restarting refuses connections for a moment); that is no window unless SDL_VIDEODRIVER
+// (`requested`) asked for exactly that driver.
+bool isHostWindowDriver(const char* driver, const char* requested);
+
 }  // namespace platform::presenter

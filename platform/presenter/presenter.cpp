@@ -212,6 +212,16 @@ void presenterMain() {
     const bool sdlUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     auto host = std::make_unique<Host>();
     const uint32_t type = sdlUp ? SDL_RegisterEvents(1) : static_cast<uint32_t>(-1);
+    const char* driver = sdlUp ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (sdlUp && !isHostWindowDriver(driver, std::getenv("SDL_VIDEODRIVER"))) {
+        std::fprintf(stderr,
+                     "platform: no window for the screen: the host display is not "
+                     "reachable (SDL fell back to its %s driver)\n",
+                     driver ? driver : "(none)");
+        host.reset();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return;
+    }
     if (!sdlUp || type == static_cast<uint32_t>(-1) || !openHost(*host, frontSurface())) {
         std::fprintf(stderr, "platform: no window for the screen: %s\n", SDL_GetError());
         host.reset();

@@ -56,6 +56,23 @@ TEST(DisplayChoice, ValuesAndHostDisplay) {
     EXPECT_NE(error.find("'x11'"), std::string::npos) << error;
 }
 
+TEST(DisplayChoice, HeadlessFallbackDriversAreNoWindow) {
+    struct Case {
+        const char* driver;
+        const char* requested;
+        bool window;
+    };
+    const Case cases[] = {
+        {"x11", nullptr, true},           {"wayland", "", true},
+        {"offscreen", nullptr, false},    {"dummy", "x11", false},
+        {"offscreen", "offscreen", true}, {"DUMMY", "dummy", true},
+        {nullptr, nullptr, false},        {"", "x11", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isHostWindowDriver(c.driver, c.requested), c.window)
+            << (c.driver ? c.driver : "(none)") << " " << (c.requested ? c.requested : "(unset)");
+}
+
 TEST(Letterbox, FitsWithAspectKeptAndCentred) {
     struct Case {
         int sw, sh, aw, ah;

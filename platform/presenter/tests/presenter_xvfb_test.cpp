@@ -26,10 +26,11 @@ using presentertest::Message;
 
 const std::string kMachine = presentertest::chooseMachine("presenter-xvfb", "sdl");
 
-// Runs a shell command; its standard output.
+// Runs a shell command, given 30 s at most (xdotool's --sync waits have no limit of their
+// own); its standard output.
 std::string run(const std::string& command, int* status = nullptr) {
     std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = popen(("timeout 30 " + command).c_str(), "r");
     if (!pipe) return out;
     char buf[512];
     while (std::fgets(buf, sizeof buf, pipe)) out += buf;
