@@ -7,4 +7,5 @@ shift
 if [[ ! -f "$root/$folder/build.ninja" ]]; then
     cmake -S "$root" -B "$root/$folder" -G Ninja "$@" >/dev/null
 fi
-ninja -C "$root/$folder" --quiet
+# Quiet when there is nothing to do; errors still show and fail the build.
+ninja -C "$root/$folder" --quiet | { grep -v "^ninja: no work to do\.$" || true; }

@@ -34,3 +34,5 @@ if [[ "${TSAN:-0}" == 1 ]]; then
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
         run build-tsan -DZENTRAVO_SANITIZE=thread
 fi
+echo "== the sample command (README) in a window under Xvfb"
+DISPLAY= PLATFORM_DISPLAY= bash "$root/scripts/check-sample.sh"

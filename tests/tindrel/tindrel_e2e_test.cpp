@@ -2,141 +2,19 @@
 // painting with a button held, a key definition kept in TINDREL.INI across runs, and Esc.
 #include <gtest/gtest.h>
 #include <platform/prf.h>
-#include <png.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "tindrel_run.h"
 
 namespace {
 
-using namespace std::chrono_literals;
+using namespace tindreltest;
 namespace fs = std::filesystem;
-
-std::string binDirectory() {
-    return fs::read_symlink("/proc/self/exe").parent_path().string();
-}
-
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-};
-std::ostream& operator<<(std::ostream& o, const Rgb& c) {
-    return o << "(" << c.r << "," << c.g << "," << c.b << ")";
-}
-
-struct Image {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-    Rgb at(int x, int y) const {
-        const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-        return {p[0], p[1], p[2]};
-    }
-};
-
-Image readPng(const std::string& file) {
-    Image image;
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, file.c_str())) return image;
-    png.format = PNG_FORMAT_RGBA;
-    image.rgba.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) return Image{};
-    image.width = static_cast<int>(png.width);
-    image.height = static_cast<int>(png.height);
-    return image;
-}
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// One run of tindrel on its own machine, in its own folder.
-class TindrelRun {
-  public:
-    TindrelRun(const std::string& machine, const fs::path& folder) : machine_(machine) {
-        std::string program = binDirectory() + "/tindrel";
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, "PLATFORM_", 9) != 0) env.emplace_back(*e);
-        env.push_back("PLATFORM_MACHINE=" + machine);
-        env.push_back("PLATFORM_DISPLAY=none");
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        char* argv[] = {program.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~TindrelRun() {
-        if (pid_ > 0 && !ended_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool started() const { return pid_ > 0; }
-
-    // platformctl on this run's machine: its output, and its exit status in *status.
-    std::string ctl(const std::string& arguments, int* status = nullptr) {
-        std::string command =
-            binDirectory() + "/platformctl --machine " + machine_ + " " + arguments + " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        std::string out;
-        char buf[512];
-        while (pipe && std::fgets(buf, sizeof buf, pipe)) out += buf;
-        int rc = pipe ? pclose(pipe) : -1;
-        if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-        return out;
-    }
-
-    // Waits until the window is listed; its line from `platformctl windows`.
-    std::string waitForWindow() {
-        for (auto end = std::chrono::steady_clock::now() + 30s;
-             std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(100ms)) {
-            std::istringstream lines(ctl("windows"));
-            for (std::string line; std::getline(lines, line);)
-                if (line.find("\"Zentravo Library Test\"") != std::string::npos) return line;
-        }
-        return "";
-    }
-
-    // The exit status once the program ended by itself, -1 if it did not within the limit.
-    int waitForExit(std::chrono::seconds limit = 30s) {
-        for (auto end = std::chrono::steady_clock::now() + limit;
-             std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(50ms)) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                ended_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-        }
-        return -1;
-    }
-
-  private:
-    std::string machine_;
-    pid_t pid_ = -1;
-    bool ended_ = false;
-};
 
 // Key A (MGL code 30) is defined as pressing and releasing "1" (MGL code 2): the sample opens
 // the key-definition dialog for "1", so playing the definition shows in the debug log.
@@ -191,15 +69,7 @@ TEST_F(Tindrel, ShowsTheRampPaintsAndKeepsItsKeyDefinitions) {
         Image shot = readPng((folder / "ramp.png").string());
         ASSERT_GT(shot.width, 0);
         int cornerX = -1, cornerY = -1;
-        for (int y = 0; y + 479 < shot.height && cornerX < 0; ++y)
-            for (int x = 0; x + 639 < shot.width; ++x)
-                if (shot.at(x, y) == Rgb{0, 0, 255} && shot.at(x + 639, y) == Rgb{0, 0, 0} &&
-                    shot.at(x, y + 479) == Rgb{254, 0, 255} &&
-                    shot.at(x + 639, y + 479) == Rgb{254, 0, 0}) {
-                    cornerX = x;
-                    cornerY = y;
-                    break;
-                }
+        findRamp(shot, &cornerX, &cornerY);
         ASSERT_GE(cornerX, 0) << "the ramp's four corners were not found on the screen";
 
         // With the grab on and absolute positions, the frame position is the screen position:

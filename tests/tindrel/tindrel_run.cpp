@@ -1,0 +1,131 @@
+#include "tindrel_run.h"
+
+#include <png.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace tindreltest {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string binDirectory() {
+    return fs::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& o, const Rgb& c) {
+    return o << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
+
+Image readPng(const std::string& file) {
+    Image image;
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, file.c_str())) return image;
+    png.format = PNG_FORMAT_RGBA;
+    image.rgba.resize(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) return Image{};
+    image.width = static_cast<int>(png.width);
+    image.height = static_cast<int>(png.height);
+    return image;
+}
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool findRamp(const Image& image, int* cornerX, int* cornerY) {
+    for (int y = 0; y + 479 < image.height; ++y)
+        for (int x = 0; x + 639 < image.width; ++x)
+            if (image.at(x, y) == Rgb{0, 0, 255} && image.at(x + 639, y) == Rgb{0, 0, 0} &&
+                image.at(x, y + 479) == Rgb{254, 0, 255} &&
+                image.at(x + 639, y + 479) == Rgb{254, 0, 0}) {
+                *cornerX = x;
+                *cornerY = y;
+                return true;
+            }
+    return false;
+}
+
+std::string runCommand(const std::string& command, int* status, std::chrono::seconds limit) {
+    const std::string limited = "timeout " + std::to_string(limit.count()) + " " + command;
+    FILE* pipe = popen(limited.c_str(), "r");
+    std::string out;
+    char buf[512];
+    while (pipe && std::fgets(buf, sizeof buf, pipe)) out += buf;
+    const int rc = pipe ? pclose(pipe) : -1;
+    if (status) *status = rc != -1 && WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+}
+
+TindrelRun::TindrelRun(const std::string& machine, const fs::path& folder,
+                       const std::string& display)
+    : machine_(machine) {
+    std::string program = binDirectory() + "/tindrel";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "PLATFORM_", 9) != 0) env.emplace_back(*e);
+    env.push_back("PLATFORM_MACHINE=" + machine);
+    env.push_back("PLATFORM_DISPLAY=" + display);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {program.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+TindrelRun::~TindrelRun() {
+    if (pid_ > 0 && !ended_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+std::string TindrelRun::ctl(const std::string& arguments, int* status) {
+    return runCommand(
+        binDirectory() + "/platformctl --machine " + machine_ + " " + arguments + " 2>&1", status);
+}
+
+std::string TindrelRun::waitForWindow() {
+    for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(100ms)) {
+        std::istringstream lines(ctl("windows"));
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("\"Zentravo Library Test\"") != std::string::npos) return line;
+    }
+    return "";
+}
+
+int TindrelRun::waitForExit(std::chrono::seconds limit) {
+    for (auto end = std::chrono::steady_clock::now() + limit;
+         std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(50ms)) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            ended_ = true;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+    }
+    return -1;
+}
+
+}  // namespace tindreltest
