@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <map>
@@ -32,6 +33,10 @@ struct ThreadRecord {
     bool started = false;  // created by DosCreateThread
     std::atomic<uint32_t> killed{0};
     std::atomic<uint32_t> ended{0};  // futex word for DosWaitThread
+    // The word this thread waits on. A killer bumps it while holding waitLock, and the waiter
+    // clears it under the same lock before it returns, so no killer touches a word whose owner
+    // may free it once the wait is over.
+    std::mutex waitLock;
     std::atomic<std::atomic<uint32_t>*> waitingOn{nullptr};
     std::atomic<uint32_t> sleepWord{0};  // what DosSleep waits on
 };
@@ -51,18 +56,35 @@ Registry& registry() {
     return *r;
 }
 
-// The calling thread's record. A thread that the platform did not start leaves the registry
-// when it ends.
-struct CurrentThread {
-    std::shared_ptr<ThreadRecord> rec;
-    ~CurrentThread() {
-        if (!rec || rec->started) return;
+// The calling thread's record. A pthread key owns it, not a C++ thread_local: key destructors
+// run after every thread_local destructor, so a destructor that still waits or sleeps finds its
+// record alive. A thread that the platform did not start leaves the registry when it ends.
+thread_local ThreadRecord* tlsRecord = nullptr;  // trivially destructible: valid to the end
+
+void releaseRecord(void* holder) {
+    auto* rec = static_cast<std::shared_ptr<ThreadRecord>*>(holder);
+    if (!(*rec)->started) {
         Registry& r = registry();
         std::lock_guard guard(r.lock);
-        r.live.erase(rec->tid);
+        r.live.erase((*rec)->tid);
     }
-};
-thread_local CurrentThread tlsCurrent;
+    tlsRecord = nullptr;  // a later key destructor that waits gets a fresh record
+    delete rec;
+}
+
+pthread_key_t recordKey() {
+    static const pthread_key_t key = [] {
+        pthread_key_t k;
+        if (pthread_key_create(&k, releaseRecord) != 0) std::abort();
+        return k;
+    }();
+    return key;
+}
+
+void adopt(std::shared_ptr<ThreadRecord> rec) {
+    tlsRecord = rec.get();
+    pthread_setspecific(recordKey(), new std::shared_ptr<ThreadRecord>(std::move(rec)));
+}
 
 std::shared_ptr<ThreadRecord> registerRecord(std::shared_ptr<ThreadRecord> rec) {
     Registry& r = registry();
@@ -75,15 +97,15 @@ std::shared_ptr<ThreadRecord> registerRecord(std::shared_ptr<ThreadRecord> rec) 
 // The calling thread's record; threads not started by DosCreateThread get one on first use
 // (the thread that loads the platform becomes thread 1).
 ThreadRecord& current() {
-    if (!tlsCurrent.rec) tlsCurrent.rec = registerRecord(std::make_shared<ThreadRecord>());
-    return *tlsCurrent.rec;
+    if (!tlsRecord) adopt(registerRecord(std::make_shared<ThreadRecord>()));
+    return *tlsRecord;
 }
 
 void* threadMain(void* arg) {
     auto* holder = static_cast<std::shared_ptr<ThreadRecord>*>(arg);
     std::shared_ptr<ThreadRecord> rec = std::move(*holder);
     delete holder;
-    tlsCurrent.rec = rec;
+    adopt(rec);
     rec->fn(rec->param);
     Registry& r = registry();
     {
@@ -95,8 +117,7 @@ void* threadMain(void* arg) {
     rec->ended.store(1, std::memory_order_seq_cst);
     wakeWord(rec->ended);
     bumpAndWake(r.anyEnded);
-    tlsCurrent.rec.reset();
-    return nullptr;
+    return nullptr;  // the key keeps the record for the thread's last destructors
 }
 
 std::shared_ptr<ThreadRecord> find(TID tid) {
@@ -165,7 +186,10 @@ WaitResult waitWord(std::atomic<uint32_t>& word, uint32_t expected, const Deadli
         if (rc != 0 && errno == ETIMEDOUT) result = WaitResult::TimedOut;
         if (self.killed.load(std::memory_order_seq_cst)) result = WaitResult::Killed;
     }
-    self.waitingOn.store(nullptr, std::memory_order_seq_cst);
+    {
+        std::lock_guard guard(self.waitLock);
+        self.waitingOn.store(nullptr, std::memory_order_seq_cst);
+    }
     if (result == WaitResult::Changed && deadline.passed() &&
         word.load(std::memory_order_seq_cst) == expected)
         result = WaitResult::TimedOut;
@@ -221,7 +245,7 @@ APIRET DosWaitThread(PTID ptid, ULONG wait) {
             {
                 std::lock_guard guard(r.lock);
                 for (auto& [tid, rec] : r.live)
-                    if (rec->started && rec.get() != tlsCurrent.rec.get()) any = true;
+                    if (rec->started && rec.get() != tlsRecord) any = true;
             }
             if (!any) return ERROR_INVALID_THREADID;
             if (wait == DCWW_NOWAIT) return ERROR_BUSY;
@@ -238,7 +262,7 @@ APIRET DosWaitThread(PTID ptid, ULONG wait) {
         r.ended.erase(it);
         return NO_ERROR;
     }
-    if (!rec->started || rec.get() == tlsCurrent.rec.get()) return ERROR_INVALID_THREADID;
+    if (!rec->started || rec.get() == tlsRecord) return ERROR_INVALID_THREADID;
     while (rec->ended.load() == 0) {
         if (wait == DCWW_NOWAIT) return ERROR_BUSY;
         if (waitWord(rec->ended, 0, Deadline{}) == WaitResult::Killed) return ERROR_INTERRUPT;
@@ -252,9 +276,12 @@ APIRET DosWaitThread(PTID ptid, ULONG wait) {
 APIRET DosKillThread(TID tid) {
     auto rec = find(tid);
     if (!rec) return ERROR_INVALID_THREADID;
-    if (rec.get() == tlsCurrent.rec.get()) return ERROR_INVALID_THREADID;
+    if (rec.get() == tlsRecord) return ERROR_INVALID_THREADID;
     rec->killed.store(1, std::memory_order_seq_cst);
-    if (auto* word = rec->waitingOn.load(std::memory_order_seq_cst)) bumpAndWake(*word);
+    {
+        std::lock_guard guard(rec->waitLock);
+        if (auto* word = rec->waitingOn.load(std::memory_order_seq_cst)) bumpAndWake(*word);
+    }
     bumpAndWake(rec->sleepWord);
     return NO_ERROR;
 }

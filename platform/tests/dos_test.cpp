@@ -365,6 +365,50 @@ TEST(Threads, StartWaitAndKill) {
     DosCloseEventSem(never);
 }
 
+// A thread_local made before the thread's first platform call is destroyed after the
+// platform's own per-thread state would be if that were a thread_local too; its destructor
+// still sleeps and asks its id.
+struct LastWords {
+    TID idInDestructor = 0;
+    APIRET sleepInDestructor = ~0u;
+    std::promise<std::pair<TID, APIRET>>* report = nullptr;
+    ~LastWords() {
+        if (!report) return;
+        sleepInDestructor = DosSleep(1);
+        idInDestructor = DosQueryThreadId();
+        report->set_value({idInDestructor, sleepInDestructor});
+    }
+};
+
+TEST(Threads, ThreadLocalDestructorsStillHaveTheirThread) {
+    struct Case {
+        const char* what;
+        bool platformStarted;
+    };
+    for (const Case c : {Case{"std::thread", false}, Case{"DosCreateThread", true}}) {
+        SCOPED_TRACE(c.what);
+        static std::promise<std::pair<TID, APIRET>> report;
+        static std::atomic<TID> idWhileRunning{0};
+        report = {};
+        std::future<std::pair<TID, APIRET>> said = report.get_future();
+        auto body = [](ULONG) {
+            thread_local LastWords words;
+            words.report = &report;
+            idWhileRunning = DosQueryThreadId();
+        };
+        if (c.platformStarted) {
+            TID tid = 0;
+            ASSERT_EQ(DosCreateThread(&tid, body, 0, 0, 0), NO_ERROR);
+        } else {
+            std::thread(body, 0).join();
+        }
+        ASSERT_EQ(said.wait_for(20s), std::future_status::ready);
+        const auto [id, slept] = said.get();
+        EXPECT_EQ(id, idWhileRunning.load());
+        EXPECT_EQ(slept, NO_ERROR);
+    }
+}
+
 TEST(Time, MillisecondCounterFollowsSleep) {
     ULONG before = 0, after = 0;
     ASSERT_EQ(DosQuerySysInfo(QSV_MS_COUNT, QSV_MS_COUNT, &before, sizeof before), NO_ERROR);
