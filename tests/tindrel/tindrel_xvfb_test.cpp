@@ -1,5 +1,5 @@
 // Tindrel in a real SDL window on an X server (run under xvfb-run): a dump of the host window
-// shows the colour ramp, and Esc pressed on the host keyboard ends the program.
+// shows the colour ramp, and keys pressed on the host keyboard reach the program (Esc ends it).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -70,8 +70,11 @@ TEST_F(TindrelOnX, HostWindowShowsTheRampAndEscEndsIt) {
     EXPECT_EQ(cornerX, screenX);
     EXPECT_EQ(cornerY, screenY);
 
-    // Esc on the host keyboard, with the host window focused as a person's click would.
+    // With the host window focused as a person's click would: space asks for full screen,
+    // which this machine does not offer (nothing may break or hang), then Esc ends the sample.
     runCommand("xdotool windowfocus --sync " + window);
+    runCommand("xdotool key --delay 50 space");
+    std::this_thread::sleep_for(300ms);
     runCommand("xdotool key --delay 50 Escape");
     EXPECT_EQ(run.waitForExit(), 0);
     EXPECT_NE(readFile(folder / "kvc_debug.log").find("Finished.  Closing debug file.\n"),
