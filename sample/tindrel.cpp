@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 
 #include "zentravo.h"
 
@@ -104,12 +105,20 @@ void fillRamp() {
 
 int main() {
     ClientEvents events = {nullptr, windowOpen, handleInput, windowClose, nullptr};
-    KVC_init(kWidth, kHeight, 32, 0, 0, 0, kWidth - 1, kHeight - 1, &events,
-             "Zentravo Library Test", "Zentravo Library Test", &allowed_modes[0][0], 60, 1, 0);
+    const int32_t started =
+        KVC_init(kWidth, kHeight, 32, 0, 0, 0, kWidth - 1, kHeight - 1, &events,
+                 "Zentravo Library Test", "Zentravo Library Test", &allowed_modes[0][0], 60, 1, 0);
+    // A session that did not start has no window: windowClose would never come and the frame
+    // loop would run for ever, so say why and end instead.
+    if (started != 0) {
+        std::fprintf(stderr,
+                     "tindrel: the library could not start (result %d); kvc_debug.log says why\n",
+                     static_cast<int>(started));
+        KVC_waitForShutdown();
+        return 1;
+    }
     vidbuf32 = reinterpret_cast<uint32_t*>(KVC_clientState()->frameBuffer.get());
-    // Without a frame buffer (the library refused the session) there is nothing to draw; the
-    // loop still ends when the window closes.
-    if (vidbuf32) fillRamp();
+    fillRamp();
     KVC_setTimingMode(0);
     KVC_setFrameRate(30);
     KVC_setMaxFrameSkip(0);

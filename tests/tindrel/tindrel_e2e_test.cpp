@@ -128,4 +128,25 @@ TEST_F(Tindrel, ShowsTheRampPaintsAndKeepsItsKeyDefinitions) {
     EXPECT_EQ(storedDefinitions(folder / "TINDREL.INI"), kDefinitionOfA);
 }
 
+TEST_F(Tindrel, EndsWithAReasonWhenItsWindowCannotOpen) {
+    // A machine's desktop lives in one process: a second sample on the same machine gets no
+    // window, and must end rather than wait for a window that never comes.
+    fs::create_directories(folder / "first");
+    fs::create_directories(folder / "second");
+    TindrelRun first(machine("shared"), folder / "first");
+    ASSERT_TRUE(first.started());
+    ASSERT_FALSE(first.waitForWindow().empty());
+    {
+        TindrelRun second(machine("shared"), folder / "second");
+        ASSERT_TRUE(second.started());
+        EXPECT_EQ(second.waitForExit(), 1);
+    }
+    const std::string log = readFile(folder / "second" / "kvc_debug.log");
+    EXPECT_NE(log.find("Could not initialize PM for the window.\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Finished.  Closing debug file.\n"), std::string::npos) << log;
+    // The first one still works.
+    first.ctl("key 1");
+    EXPECT_EQ(first.waitForExit(), 0);
+}
+
 }  // namespace
