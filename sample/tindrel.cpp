@@ -38,8 +38,10 @@ bool insideFrame(int x, int y) {
     return x >= 0 && x < kWidth && y >= 0 && y < kHeight;
 }
 
-void post(uint32_t hwnd, ULONG msg) {
-    WinPostMsg(hwnd, msg, nullptr, nullptr);
+// Posts to a window handle of the library's record. The library's display thread writes the
+// handles (it clears them when the window goes), so they are read as whole words.
+void post(uint32_t& hwnd, ULONG msg) {
+    WinPostMsg(std::atomic_ref<uint32_t>(hwnd).load(), msg, nullptr, nullptr);
 }
 
 void windowOpen(uint32_t) {

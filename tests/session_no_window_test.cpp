@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 
 #include "session_test_support.h"
@@ -77,8 +78,9 @@ TEST(SessionWithoutWindow, StartReturnsAndTheSessionEnds) {
                            nullptr, 60, 0, 0),
                   4);
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-        EXPECT_EQ(KVC_clientState()->hwndClient, 0u);
-        EXPECT_EQ(KVC_clientState()->hwndFrame, 0u);
+        // The display thread may still be tearing down: read the handles as whole words.
+        EXPECT_EQ(std::atomic_ref(KVC_clientState()->hwndClient).load(), 0u);
+        EXPECT_EQ(std::atomic_ref(KVC_clientState()->hwndFrame).load(), 0u);
         EXPECT_EQ(waitForIt ? KVC_waitForShutdown() : KVC_shutdown(), 0);
         EXPECT_TRUE(recordIsZero());
         const std::vector<std::string> lines = logLines();

@@ -6,6 +6,7 @@
 
 #include "blitters/blitter_table.h"
 #include "blitters/regions.h"
+#include "blitters/unordered_frame_reads.h"
 #include "input/mouse_control.h"
 #include "input/mouse_state.h"
 #include "input/window_input.h"
@@ -64,6 +65,7 @@ MRESULT created(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 void blitVisible() {
     const BlitRoutine routine = DiveBlitRoutine;
     if (!routine) return;
+    const UnorderedFrameReads frameReads;
     if (usingDiveBlitter()) {
         routine(0);
         return;
