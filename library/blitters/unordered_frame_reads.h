@@ -27,7 +27,7 @@ class UnorderedFrameReads {
         AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
     }
 #else
-    UnorderedFrameReads() = default;
+    UnorderedFrameReads() {}  // user-provided, so a guard that does nothing is not "unused"
 #endif
     UnorderedFrameReads(const UnorderedFrameReads&) = delete;
     UnorderedFrameReads& operator=(const UnorderedFrameReads&) = delete;
