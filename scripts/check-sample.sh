@@ -13,7 +13,9 @@ fi
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" build
 machine="readme-sample-$$"
+# Xvfb has no session bus; an address that fails at once keeps D-Bus from forking a launcher.
 PLATFORM_MACHINE=$machine PLATFORM_DISPLAY=sdl SDL_RENDER_DRIVER=software \
+    DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-disabled:} \
     bash "$root/scripts/sample.sh" &
 pid=$!
 stop() {
