@@ -7,6 +7,7 @@
 
 #include "session/client.h"
 #include "session/window.h"
+#include "timing/timing.h"
 
 namespace {
 
@@ -43,15 +44,6 @@ void startUp(HAB* hab, HMQ* hmq) {
     WinSetVisibleRegionNotify(client, TRUE);
     kvcLog("Entering message queue loop in PM thread.\n");
     loopQueue.store(*hmq);
-}
-
-void endTimerThread() {
-    if (!sharedLoad(mglclient.timerTid)) return;
-    kvcLog("Waiting for timing thread to end.\n");
-    sharedStore(mglclient.frameRate, -1);
-    DosPostEventSem(mglclient.tickSem);
-    TID timer = sharedLoad(mglclient.timerTid);
-    if (timer) DosWaitThread(&timer, DCWW_WAIT);
 }
 
 void closeSemaphores() {

@@ -14,6 +14,11 @@ constexpr ULONG kTimerCategory = 0x80;
 constexpr ULONG kTimerWait = 5;
 constexpr int32_t kEndRate = -1;
 
+// The timer thread that shutdown asked to end. The rate of -1 says the same, but the client
+// may overwrite the rate before the thread looks; this request no rate can take back. Thread
+// ids are not reused, so a request for an earlier session's thread never ends a later one.
+std::atomic<TID> endAsked{0};
+
 // One period on the device; timingMutex is held. A failed wait drops to DosSleep mode.
 void deviceWait(ULONG ms) {
     ULONG parameter = ms;
@@ -65,7 +70,24 @@ bool tickingRun(int32_t rate) {
 
 }  // namespace
 
+void askTimerThreadToEnd() {
+    const TID timer = loadWord(mglclient.timerTid);
+    if (!timer) return;
+    endAsked.store(timer);
+    storeWord(mglclient.frameRate, kEndRate);
+    DosPostEventSem(mglclient.tickSem);
+}
+
+void endTimerThread() {
+    TID timer = loadWord(mglclient.timerTid);
+    if (!timer) return;
+    kvcLog("Waiting for timing thread to end.\n");
+    askTimerThreadToEnd();
+    DosWaitThread(&timer, DCWW_WAIT);
+}
+
 void TimerThread(ULONG) {
+    const TID self = DosQueryThreadId();
     DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, 0);
     bool usable = DosWaitEventSem(mglclient.tickSem, SEM_INDEFINITE_WAIT) == NO_ERROR;
     while (usable) {
@@ -74,7 +96,7 @@ void TimerThread(ULONG) {
         ULONG posts = 0;
         DosResetEventSem(mglclient.tickSem, &posts);
         int32_t rate = loadWord(mglclient.frameRate);
-        if (rate == kEndRate) break;
+        if (rate == kEndRate || endAsked.load() == self) break;
         // Rates below zero other than the end idle like 0: there is no period to wait for.
         if (rate <= 0 || loadWord(mglclient.timerDevice) == 0)
             usable = DosWaitEventSem(mglclient.tickSem, SEM_INDEFINITE_WAIT) == NO_ERROR;

@@ -30,6 +30,11 @@ void advanceSchedule();
 
 // The timer thread: one tick on frameSem per frame period while Timer0 mode has a rate.
 void TimerThread(ULONG);
+// Asks the running timer thread to end: it ends at its next look, whatever rate the client
+// sets after this (a client's last KVC_setFrameRate may come while its window is closing).
+void askTimerThreadToEnd();
+// Shutdown's end of the timer thread: asks it to end and waits until it has.
+void endTimerThread();
 
 // Whole-word access to the record's fields that several threads use.
 template <typename T>

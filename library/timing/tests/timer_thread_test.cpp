@@ -86,6 +86,28 @@ TEST_F(TimerThread, ShutdownEndsAThreadThatNeverTicked) {
     EXPECT_TRUE(deviceWaits().empty());
 }
 
+TEST_F(TimerThread, ARateSetWhileShutdownEndsTheThreadCannotKeepItAlive) {
+    // The client's last KVC_setFrameRate(0) can land just after shutdown asked the thread to
+    // end and before the thread looked at the rate.
+    for (int32_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        KVC_setTimingMode(mode);
+        KVC_setFrameRate(100);
+        TID tid = loadWord(mglclient.timerTid);
+        ASSERT_NE(tid, 0u);
+        askTimerThreadToEnd();
+        KVC_setFrameRate(0);
+        bool ended = false;  // the thread clears timerTid as it ends
+        for (int i = 0; i < 1000 && !ended; ++i) {
+            ended = loadWord(mglclient.timerTid) == 0;
+            if (!ended) DosSleep(10);
+        }
+        ASSERT_TRUE(ended) << "the timer thread kept running";
+        TID waitFor = tid;
+        DosWaitThread(&waitFor, DCWW_WAIT);
+    }
+}
+
 TEST_F(TimerThread, ARateSetBeforeTheModeStartsTheTicksAtOnce) {
     KVC_setFrameRate(50);
     KVC_setTimingMode(1);

@@ -82,8 +82,7 @@ class TimingSession : public ::testing::Test {
     TID stopTimerThread() {
         TID tid = loadWord(mglclient.timerTid);
         if (tid == 0) return 0;
-        storeWord(mglclient.frameRate, -1);
-        DosPostEventSem(mglclient.tickSem);
+        askTimerThreadToEnd();
         TID waitFor = tid;
         APIRET rc = DosWaitThread(&waitFor, DCWW_WAIT);
         EXPECT_TRUE(rc == NO_ERROR || rc == ERROR_INVALID_THREADID) << rc;
