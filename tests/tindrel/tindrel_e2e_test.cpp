@@ -104,9 +104,17 @@ TEST_F(Tindrel, ShowsTheRampPaintsAndKeepsItsKeyDefinitions) {
         EXPECT_EQ(run.waitForExit(), 0);
     }
     std::string log = readFile(folder / "kvc_debug.log");
+    // The sample sets the rate to 0 on its own thread once the window has closed, while the
+    // display thread tears down: that one line may land among the teardown's last lines.
+    std::string teardown = log;
+    const std::string clientLine = "Frame rate set to 0 fps.\n";
+    const size_t closing = teardown.find("Terminating anchor block.\n");
+    ASSERT_NE(closing, std::string::npos) << log;
+    if (size_t at = teardown.find(clientLine, closing); at != std::string::npos)
+        teardown.erase(at, clientLine.size());
     const std::string ending = "Closing timing semaphores.\nFinished.  Closing debug file.\n";
-    ASSERT_GE(log.size(), ending.size());
-    EXPECT_EQ(log.substr(log.size() - ending.size()), ending) << log;
+    ASSERT_GE(teardown.size(), ending.size());
+    EXPECT_EQ(teardown.substr(teardown.size() - ending.size()), ending) << log;
     EXPECT_NE(log.find("Keyboard customizations saved to INI successfully.\n"), std::string::npos);
     EXPECT_EQ(storedDefinitions(folder / "TINDREL.INI"), kDefinitionOfA);
 
