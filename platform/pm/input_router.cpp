@@ -128,8 +128,11 @@ void routerMain() {
     DesktopState& d = m->display.desktop;
     RouterState r;
     Router& self = router();
-    while (!self.stop.load()) {
+    for (;;) {
+        // The sequence is read before the stop flag: a stop that comes after this look bumps
+        // the sequence after it was read, so the wait below cannot sleep through it.
         uint32_t seq = d.inputSeq.load();
+        if (self.stop.load()) break;
         uint32_t routed = d.inputRouted.load();
         if (routed == d.inputWritten.load(std::memory_order_acquire)) {
             if (waitWord(d.inputSeq, seq, Deadline{}) == WaitResult::Killed) return;
