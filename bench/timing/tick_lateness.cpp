@@ -145,11 +145,11 @@ Result runLibrary(int rate, bool timer0) {
     std::vector<int64_t> times, msDeadlines;
     while (times.size() < framesFor(rate)) {
         msDeadlines.push_back(static_cast<int64_t>(pollstarttime + polltime));
-        int32_t dueBefore = loadWord(mglclient.framesDue);
+        int32_t dueBefore = sharedLoad(mglclient.framesDue);
         KVC_blockUntilFrameReady();
         int64_t seen = nowNs();
         KVC_advanceFrame(0);
-        int32_t ticks = timer0 ? loadWord(mglclient.framesDue) - dueBefore + 1 : 1;
+        int32_t ticks = timer0 ? sharedLoad(mglclient.framesDue) - dueBefore + 1 : 1;
         for (int32_t i = 0; i < ticks; ++i) times.push_back(seen);
     }
 
@@ -173,9 +173,9 @@ Result runLibrary(int rate, bool timer0) {
         }
     }
 
-    storeWord(mglclient.frameRate, -1);
+    sharedStore(mglclient.frameRate, -1);
     DosPostEventSem(mglclient.tickSem);
-    TID tid = loadWord(mglclient.timerTid);
+    TID tid = sharedLoad(mglclient.timerTid);
     if (tid) DosWaitThread(&tid, DCWW_WAIT);
     DosCloseEventSem(tick);
     DosCloseEventSem(frame);

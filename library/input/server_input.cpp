@@ -16,7 +16,7 @@ void (*inputCallback())(int32_t, int32_t, int32_t) {
     return std::atomic_ref(mglevents.inputEvent).load(std::memory_order_acquire);
 }
 
-int32_t loadWord(int32_t& word) {
+int32_t sharedLoad(int32_t& word) {
     return std::atomic_ref(word).load(std::memory_order_relaxed);
 }
 
@@ -60,8 +60,8 @@ void ServerInput::mouseMove(uint32_t value) {
     const uint16_t x = static_cast<uint16_t>(value & 0xFFFF);
     const uint16_t y = static_cast<uint16_t>(value >> 16);
     if (mouseRel.load(std::memory_order_relaxed)) {
-        const int32_t dx = int32_t{x} - loadWord(mglclient.fsWidth) / 2;
-        const int32_t dy = int32_t{y} - loadWord(mglclient.fsHeight) / 2;
+        const int32_t dx = int32_t{x} - sharedLoad(mglclient.fsWidth) / 2;
+        const int32_t dy = int32_t{y} - sharedLoad(mglclient.fsHeight) / 2;
         if (dx == 0 && dy == 0) return;
         input(INPUT_MOUSE, dx, dy);
         recenterPointer_();

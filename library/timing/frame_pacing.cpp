@@ -17,13 +17,13 @@ namespace {
 constexpr ULONG kTickRecheckMs = 100;
 
 bool timer0Mode() {
-    return loadWord(mglclient.timerDevice) != 0;
+    return sharedLoad(mglclient.timerDevice) != 0;
 }
 
 // Without a rate (0 or below) frames are not paced in either mode: nothing is waited for and
 // nothing is ever behind.
 bool paced() {
-    return loadWord(mglclient.frameRate) > 0;
+    return sharedLoad(mglclient.frameRate) > 0;
 }
 
 }  // namespace
@@ -39,13 +39,14 @@ extern "C" void KVC_blockUntilFrameReady(void) {
 }
 
 extern "C" int32_t KVC_shouldSkipFrame(void) {
-    int32_t due = loadWord(mglclient.framesDue);
+    int32_t due = sharedLoad(mglclient.framesDue);
     if (!timer0Mode()) {
         due = paced() && msPastDeadline(millisecondCount()) > 0 ? 1 : 0;
-    } else if (due != 0 && loadWord(mglclient.skippedFrames) > loadWord(mglclient.maxFrameSkip)) {
+    } else if (due != 0 &&
+               sharedLoad(mglclient.skippedFrames) > sharedLoad(mglclient.maxFrameSkip)) {
         due = 0;  // skipped often enough in a row: this frame must be drawn
     }
-    storeWord(mglclient.framesDue, due);
+    sharedStore(mglclient.framesDue, due);
     return due != 0 ? 1 : 0;
 }
 
@@ -55,10 +56,11 @@ extern "C" void KVC_advanceFrame(int32_t skipped) {
     bool timer0 = timer0Mode();
     if (!timer0) advanceSchedule();
 
-    int32_t inRow = loadWord(mglclient.skippedFrames);
-    storeWord(mglclient.skippedFrames, skipped == 0 ? 0 : (inRow < INT32_MAX ? inRow + 1 : inRow));
+    int32_t inRow = sharedLoad(mglclient.skippedFrames);
+    sharedStore(mglclient.skippedFrames,
+                skipped == 0 ? 0 : (inRow < INT32_MAX ? inRow + 1 : inRow));
 
-    int64_t due = static_cast<int64_t>(loadWord(mglclient.framesDue)) - 1;
+    int64_t due = static_cast<int64_t>(sharedLoad(mglclient.framesDue)) - 1;
     if (timer0) {
         ULONG ticks = 0;
         DosResetEventSem(mglclient.frameSem, &ticks);
@@ -66,17 +68,17 @@ extern "C" void KVC_advanceFrame(int32_t skipped) {
     }
     if (due < 0) due = 0;
     if (due > INT32_MAX) due = INT32_MAX;
-    storeWord(mglclient.framesDue, due);
+    sharedStore(mglclient.framesDue, due);
 }
 
 extern "C" void KVC_setMaxFrameSkip(int32_t maxSkip) {
     kvcLog("Max frame skip set to %d.\n", maxSkip);
-    storeWord(mglclient.maxFrameSkip, maxSkip);
-    storeWord(mglclient.skippedFrames, 0);
-    storeWord(mglclient.framesDue, 0);
+    sharedStore(mglclient.maxFrameSkip, maxSkip);
+    sharedStore(mglclient.skippedFrames, 0);
+    sharedStore(mglclient.framesDue, 0);
 }
 
 extern "C" void KVC_resetSkipParams(void) {
-    storeWord(mglclient.skippedFrames, 0);
-    storeWord(mglclient.framesDue, 0);
+    sharedStore(mglclient.skippedFrames, 0);
+    sharedStore(mglclient.framesDue, 0);
 }

@@ -4,6 +4,8 @@
 #include <platform/devices.h>
 #include <platform/dos.h>
 
+#include <atomic>
+
 #include "session/client.h"
 #include "timing/timing.h"
 #include "zentravo.h"
@@ -23,11 +25,11 @@ std::atomic<TID> endAsked{0};
 void deviceWait(ULONG ms) {
     ULONG parameter = ms;
     ULONG length = sizeof parameter;
-    uint32_t device = loadWord(mglclient.timerDevice);
+    uint32_t device = sharedLoad(mglclient.timerDevice);
     if (DosDevIOCtl(device, kTimerCategory, kTimerWait, &parameter, sizeof parameter, &length,
                     nullptr, 0, nullptr) != NO_ERROR) {
         DosClose(device);
-        storeWord(mglclient.timerDevice, 0);
+        sharedStore(mglclient.timerDevice, 0);
         kvcLog("Error using Timer0 device.\n");
     }
 }
@@ -43,7 +45,7 @@ bool tickingRun(int32_t rate) {
     for (;;) {
         if (DosRequestMutexSem(mglclient.timingMutex, SEM_INDEFINITE_WAIT) != NO_ERROR)
             return false;
-        if (loadWord(mglclient.timerDevice) == 0) {
+        if (sharedLoad(mglclient.timerDevice) == 0) {
             DosReleaseMutexSem(mglclient.timingMutex);
             return true;
         }
@@ -71,15 +73,15 @@ bool tickingRun(int32_t rate) {
 }  // namespace
 
 void askTimerThreadToEnd() {
-    const TID timer = loadWord(mglclient.timerTid);
+    const TID timer = sharedLoad(mglclient.timerTid);
     if (!timer) return;
     endAsked.store(timer);
-    storeWord(mglclient.frameRate, kEndRate);
+    sharedStore(mglclient.frameRate, kEndRate);
     DosPostEventSem(mglclient.tickSem);
 }
 
 void endTimerThread() {
-    TID timer = loadWord(mglclient.timerTid);
+    TID timer = sharedLoad(mglclient.timerTid);
     if (!timer) return;
     kvcLog("Waiting for timing thread to end.\n");
     askTimerThreadToEnd();
@@ -95,21 +97,21 @@ void TimerThread(ULONG) {
         // post, and one made before it is seen by the reads, so none is lost.
         ULONG posts = 0;
         DosResetEventSem(mglclient.tickSem, &posts);
-        int32_t rate = loadWord(mglclient.frameRate);
+        int32_t rate = sharedLoad(mglclient.frameRate);
         if (rate == kEndRate || endAsked.load() == self) break;
         // Rates below zero other than the end idle like 0: there is no period to wait for.
-        if (rate <= 0 || loadWord(mglclient.timerDevice) == 0)
+        if (rate <= 0 || sharedLoad(mglclient.timerDevice) == 0)
             usable = DosWaitEventSem(mglclient.tickSem, SEM_INDEFINITE_WAIT) == NO_ERROR;
         else
             usable = tickingRun(rate);
     }
 
     DosRequestMutexSem(mglclient.timingMutex, SEM_INDEFINITE_WAIT);
-    if (uint32_t device = loadWord(mglclient.timerDevice)) {
+    if (uint32_t device = sharedLoad(mglclient.timerDevice)) {
         DosClose(device);
-        storeWord(mglclient.timerDevice, 0);
+        sharedStore(mglclient.timerDevice, 0);
     }
-    storeWord(mglclient.timerTid, 0);
+    sharedStore(mglclient.timerTid, 0);
     kvcLog("Timing thread exitting.\n");
     DosReleaseMutexSem(mglclient.timingMutex);
 }

@@ -4,7 +4,6 @@
 
 #include <platform/os2def.h>
 
-#include <atomic>
 #include <cstdint>
 
 // The sleeping schedule (DosSleep mode), kept by the client's thread: the current frame period
@@ -35,13 +34,3 @@ void TimerThread(ULONG);
 void askTimerThreadToEnd();
 // Shutdown's end of the timer thread: asks it to end and waits until it has.
 void endTimerThread();
-
-// Whole-word access to the record's fields that several threads use.
-template <typename T>
-T loadWord(T& word) {
-    return std::atomic_ref<T>(word).load();
-}
-template <typename T, typename V>
-void storeWord(T& word, V value) {
-    std::atomic_ref<T>(word).store(static_cast<T>(value));
-}

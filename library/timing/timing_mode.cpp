@@ -22,7 +22,7 @@ void openTimerDevice() {
         kvcLog("Error enabling Timer0 device.\n");
         return;
     }
-    storeWord(mglclient.timerDevice, device);
+    sharedStore(mglclient.timerDevice, device);
 }
 
 }  // namespace
@@ -31,20 +31,20 @@ extern "C" void KVC_setTimingMode(int32_t mode) {
     // The mutex is held to the end, also while the thread is started and its id stored, so
     // the thread cannot end and clear timerTid before that id is in place.
     DosRequestMutexSem(mglclient.timingMutex, SEM_INDEFINITE_WAIT);
-    uint32_t device = loadWord(mglclient.timerDevice);
+    uint32_t device = sharedLoad(mglclient.timerDevice);
     if (mode == 0 && device != 0) {
         DosClose(device);
-        storeWord(mglclient.timerDevice, 0);
+        sharedStore(mglclient.timerDevice, 0);
     } else if (mode != 0 && device == 0) {
         openTimerDevice();
     }
-    bool timer0 = loadWord(mglclient.timerDevice) != 0;
+    bool timer0 = sharedLoad(mglclient.timerDevice) != 0;
     kvcLog("Using %s for frame rate timing.\n", timer0 ? "Timer0" : "DosSleep");
 
     // A new mode starts with no backlog, also on the first call.
-    storeWord(mglclient.skippedFrames, 0);
-    storeWord(mglclient.framesDue, 0);
-    if (loadWord(mglclient.timerTid) != 0) {
+    sharedStore(mglclient.skippedFrames, 0);
+    sharedStore(mglclient.framesDue, 0);
+    if (sharedLoad(mglclient.timerTid) != 0) {
         if (timer0)
             DosPostEventSem(mglclient.tickSem);
         else
@@ -53,7 +53,7 @@ extern "C" void KVC_setTimingMode(int32_t mode) {
         TID tid = 0;
         if (DosCreateThread(&tid, TimerThread, 0, CREATE_READY | STACK_COMMITTED, kTimerStack) ==
             NO_ERROR) {
-            storeWord(mglclient.timerTid, tid);
+            sharedStore(mglclient.timerTid, tid);
             kvcLog("Launching timing thread (#%ld).\n", static_cast<long>(tid));
         }
     }
@@ -61,9 +61,9 @@ extern "C" void KVC_setTimingMode(int32_t mode) {
 }
 
 extern "C" void KVC_setFrameRate(int32_t fps) {
-    storeWord(mglclient.frameRate, fps);
-    storeWord(mglclient.skippedFrames, 0);
-    storeWord(mglclient.framesDue, 0);
+    sharedStore(mglclient.frameRate, fps);
+    sharedStore(mglclient.skippedFrames, 0);
+    sharedStore(mglclient.framesDue, 0);
     kvcLog("Frame rate set to %d fps.\n", fps);
     rebaseSchedule(fps);
     DosPostEventSem(mglclient.tickSem);

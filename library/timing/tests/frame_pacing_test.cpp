@@ -28,8 +28,8 @@ class FramePacing : public timing_test::TimingSession {
                           OPEN_FLAGS_FAIL_ON_ERROR | OPEN_SHARE_DENYNONE | OPEN_ACCESS_READWRITE,
                           nullptr),
                   NO_ERROR);
-        storeWord(mglclient.timerDevice, device);
-        storeWord(mglclient.frameRate, 60);
+        sharedStore(mglclient.timerDevice, device);
+        sharedStore(mglclient.frameRate, 60);
     }
     static void tick(int periods) {
         for (int i = 0; i < periods; ++i) DosPostEventSem(mglclient.frameSem);
@@ -92,14 +92,14 @@ TEST_F(FramePacing, Timer0SkipRules) {
             int skip = KVC_shouldSkipFrame();
             EXPECT_EQ(skip, f.skip);
             KVC_advanceFrame(skip);
-            EXPECT_EQ(loadWord(mglclient.framesDue), f.framesDue);
-            EXPECT_EQ(loadWord(mglclient.skippedFrames), f.skippedFrames);
+            EXPECT_EQ(sharedLoad(mglclient.framesDue), f.framesDue);
+            EXPECT_EQ(sharedLoad(mglclient.skippedFrames), f.skippedFrames);
         }
         ULONG leftover = 0;
         DosResetEventSem(mglclient.frameSem, &leftover);
         EXPECT_EQ(leftover, 0u);  // every tick went into a frame
-        DosClose(loadWord(mglclient.timerDevice));
-        storeWord(mglclient.timerDevice, 0);
+        DosClose(sharedLoad(mglclient.timerDevice));
+        sharedStore(mglclient.timerDevice, 0);
     }
     EXPECT_EQ(countLines(log(), "Max frame skip set to 2.\n"), 5);
     EXPECT_EQ(countLines(log(), "Max frame skip set to 0.\n"), 1);
@@ -119,11 +119,11 @@ TEST_F(FramePacing, Timer0CountersAreClearedByEveryCallThatSaysSo) {
         tick(4);
         KVC_blockUntilFrameReady();
         KVC_advanceFrame(1);
-        ASSERT_EQ(loadWord(mglclient.framesDue), 3);
-        ASSERT_EQ(loadWord(mglclient.skippedFrames), 1);
+        ASSERT_EQ(sharedLoad(mglclient.framesDue), 3);
+        ASSERT_EQ(sharedLoad(mglclient.skippedFrames), 1);
         clear();
-        EXPECT_EQ(loadWord(mglclient.framesDue), 0);
-        EXPECT_EQ(loadWord(mglclient.skippedFrames), 0);
+        EXPECT_EQ(sharedLoad(mglclient.framesDue), 0);
+        EXPECT_EQ(sharedLoad(mglclient.skippedFrames), 0);
     }
 }
 
@@ -142,7 +142,7 @@ TEST_F(FramePacing, DosSleepOnTimeWaitsForEachDeadline) {
         KVC_advanceFrame(0);
         EXPECT_EQ(msFrom(previous, deadline()), 50);
         previous = deadline();
-        EXPECT_EQ(loadWord(mglclient.framesDue), 0);
+        EXPECT_EQ(sharedLoad(mglclient.framesDue), 0);
     }
 }
 
@@ -189,7 +189,7 @@ TEST_F(FramePacing, DosSleepALateFrameIsCaughtUpBySkippingWhateverTheMaximum) {
         KVC_blockUntilFrameReady();  // already past: no wait for a later deadline
         EXPECT_LT(msFrom(millisecondCount(), first + 3 * 200), 200);
         EXPECT_EQ(KVC_shouldSkipFrame(), 1);
-        EXPECT_EQ(loadWord(mglclient.framesDue), 1);
+        EXPECT_EQ(sharedLoad(mglclient.framesDue), 1);
         KVC_advanceFrame(1);
     }
     // Caught up: the third deadline after the late frame is still ahead.
@@ -204,7 +204,7 @@ TEST_F(FramePacing, DosSleepResetKeepsTheOldSchedule) {
     DosSleep(500);
     KVC_advanceFrame(0);
     KVC_resetSkipParams();
-    EXPECT_EQ(loadWord(mglclient.framesDue), 0);
+    EXPECT_EQ(sharedLoad(mglclient.framesDue), 0);
     EXPECT_EQ(KVC_shouldSkipFrame(), 1);  // still measured against the schedule
     KVC_setFrameRate(5);                  // a new rate starts the schedule afresh
     EXPECT_EQ(KVC_shouldSkipFrame(), 0);
@@ -218,12 +218,12 @@ TEST_F(FramePacing, AFailedDeviceWaitFallsBackToTheSleepingSchedule) {
     int timer0Frames = 0;
     for (;;) {
         KVC_blockUntilFrameReady();
-        if (loadWord(mglclient.timerDevice) == 0 || timer0Frames == 100) break;
+        if (sharedLoad(mglclient.timerDevice) == 0 || timer0Frames == 100) break;
         EXPECT_EQ(KVC_shouldSkipFrame(), 0);
         KVC_advanceFrame(0);
         ++timer0Frames;
     }
-    ASSERT_EQ(loadWord(mglclient.timerDevice), 0u);
+    ASSERT_EQ(sharedLoad(mglclient.timerDevice), 0u);
     // The failed wait returns at once, so its tick may come with the third.
     EXPECT_GE(timer0Frames, 2);
     auto waits = platform::timerProbeWaits();
@@ -246,7 +246,7 @@ TEST_F(FramePacing, AFailedDeviceWaitFallsBackToTheSleepingSchedule) {
     EXPECT_EQ(platform::timerProbeWaits().size(), 4u);  // the timer thread stopped ticking
 
     KVC_setTimingMode(1);  // Timer0 again, until told otherwise
-    ASSERT_NE(loadWord(mglclient.timerDevice), 0u);
+    ASSERT_NE(sharedLoad(mglclient.timerDevice), 0u);
     EXPECT_TRUE(platform::timerProbeAwait(6, 10000));
 }
 
@@ -262,7 +262,7 @@ TEST_F(FramePacing, AFrameEndsWithOnePlaybackStepBeforeTheCounting) {
     ASSERT_TRUE(keyDefinitionOffer(59, true));
     KVC_advanceFrame(1);
     EXPECT_EQ(skippedSeenByPlayback, 0);  // played before this frame was counted as skipped
-    EXPECT_EQ(loadWord(mglclient.skippedFrames), 1);
+    EXPECT_EQ(sharedLoad(mglclient.skippedFrames), 1);
     mglevents.inputEvent = nullptr;
     keyDefinitionReplace(59, nullptr, 0);
 }
@@ -294,15 +294,15 @@ TEST_F(FramePacing, AWaitForATickEndsWhenTimer0ModeEndsWithoutOne) {
     std::thread ending([] {
         DosSleep(50);
         DosRequestMutexSem(mglclient.timingMutex, SEM_INDEFINITE_WAIT);
-        DosClose(loadWord(mglclient.timerDevice));
-        storeWord(mglclient.timerDevice, 0);
+        DosClose(sharedLoad(mglclient.timerDevice));
+        sharedStore(mglclient.timerDevice, 0);
         DosReleaseMutexSem(mglclient.timingMutex);
     });
     KVC_setFrameRate(1);  // a one-second schedule, so the DosSleep-mode wait takes that long
     KVC_blockUntilFrameReady();
     uint32_t returned = millisecondCount();
     ending.join();
-    EXPECT_EQ(loadWord(mglclient.timerDevice), 0u);
+    EXPECT_EQ(sharedLoad(mglclient.timerDevice), 0u);
     EXPECT_GE(msFrom(deadline(), returned), 0);  // it went on to wait by the schedule
 }
 
@@ -312,7 +312,7 @@ TEST_F(FramePacing, WithoutARateNothingIsPacedOrSkipped) {
         SCOPED_TRACE(timer0);
         if (timer0) {
             playTheTimerThread();
-            storeWord(mglclient.frameRate, 0);
+            sharedStore(mglclient.frameRate, 0);
         }
         for (int frame = 0; frame < 3; ++frame) {
             KVC_blockUntilFrameReady();

@@ -55,16 +55,16 @@ INSTANTIATE_TEST_SUITE_P(Rates, PeriodSequence,
 
 TEST_F(TimerThread, TwoModeCallsStartOneThreadAndShutdownEndsIt) {
     KVC_setTimingMode(1);
-    TID first = loadWord(mglclient.timerTid);
+    TID first = sharedLoad(mglclient.timerTid);
     ASSERT_NE(first, 0u);
     KVC_setTimingMode(1);
-    EXPECT_EQ(loadWord(mglclient.timerTid), first);
+    EXPECT_EQ(sharedLoad(mglclient.timerTid), first);
     KVC_setFrameRate(100);
     ASSERT_TRUE(platform::timerProbeAwait(2, 10000));  // ticking
 
     EXPECT_EQ(stopTimerThread(), first);
-    EXPECT_EQ(loadWord(mglclient.timerTid), 0u);
-    EXPECT_EQ(loadWord(mglclient.timerDevice), 0u);  // the thread closed the device
+    EXPECT_EQ(sharedLoad(mglclient.timerTid), 0u);
+    EXPECT_EQ(sharedLoad(mglclient.timerDevice), 0u);  // the thread closed the device
 
     std::string text = log();
     EXPECT_EQ(countLines(text, "Launching timing thread (#" + std::to_string(first) + ").\n"), 1);
@@ -79,9 +79,9 @@ TEST_F(TimerThread, TwoModeCallsStartOneThreadAndShutdownEndsIt) {
 
 TEST_F(TimerThread, ShutdownEndsAThreadThatNeverTicked) {
     KVC_setTimingMode(0);  // DosSleep mode: the thread only waits
-    ASSERT_NE(loadWord(mglclient.timerTid), 0u);
+    ASSERT_NE(sharedLoad(mglclient.timerTid), 0u);
     EXPECT_NE(stopTimerThread(), 0u);
-    EXPECT_EQ(loadWord(mglclient.timerTid), 0u);
+    EXPECT_EQ(sharedLoad(mglclient.timerTid), 0u);
     EXPECT_EQ(countLines(log(), "Timing thread exitting.\n"), 1);
     EXPECT_TRUE(deviceWaits().empty());
 }
@@ -93,13 +93,13 @@ TEST_F(TimerThread, ARateSetWhileShutdownEndsTheThreadCannotKeepItAlive) {
         SCOPED_TRACE(mode);
         KVC_setTimingMode(mode);
         KVC_setFrameRate(100);
-        TID tid = loadWord(mglclient.timerTid);
+        TID tid = sharedLoad(mglclient.timerTid);
         ASSERT_NE(tid, 0u);
         askTimerThreadToEnd();
         KVC_setFrameRate(0);
         bool ended = false;  // the thread clears timerTid as it ends
         for (int i = 0; i < 1000 && !ended; ++i) {
-            ended = loadWord(mglclient.timerTid) == 0;
+            ended = sharedLoad(mglclient.timerTid) == 0;
             if (!ended) DosSleep(10);
         }
         ASSERT_TRUE(ended) << "the timer thread kept running";
@@ -137,13 +137,13 @@ TEST_F(TimerThread, SwitchingTheModeStopsAndRestartsTheTicks) {
     ASSERT_TRUE(platform::timerProbeAwait(2, 10000));
 
     KVC_setTimingMode(0);  // waits for the wait under way, closes the device
-    EXPECT_EQ(loadWord(mglclient.timerDevice), 0u);
+    EXPECT_EQ(sharedLoad(mglclient.timerDevice), 0u);
     size_t stopped = platform::timerProbeWaits().size();
     DosSleep(100);  // ten periods at the old rate
     EXPECT_EQ(platform::timerProbeWaits().size(), stopped);
 
     KVC_setTimingMode(1);
-    EXPECT_NE(loadWord(mglclient.timerDevice), 0u);
+    EXPECT_NE(sharedLoad(mglclient.timerDevice), 0u);
     ASSERT_TRUE(platform::timerProbeAwait(stopped + 2, 10000));
     EXPECT_EQ(deviceWaits().back(), 10u);
 
@@ -157,13 +157,13 @@ TEST_F(TimerThread, AMissingTimerDeviceLeavesDosSleepMode) {
     KVC_setTimingMode(1);
     unsetenv("PLATFORM_DEVICES");
 
-    EXPECT_EQ(loadWord(mglclient.timerDevice), 0u);
+    EXPECT_EQ(sharedLoad(mglclient.timerDevice), 0u);
     std::string text = log();
     const std::string lines =
         "Error enabling Timer0 device.\nUsing DosSleep for frame rate timing.\n";
     EXPECT_NE(text.find(lines), std::string::npos) << text;
     EXPECT_EQ(countLines(text, "Error enabling Timer0 device.\n"), 1);
-    EXPECT_NE(loadWord(mglclient.timerTid), 0u);  // the thread starts in either mode
+    EXPECT_NE(sharedLoad(mglclient.timerTid), 0u);  // the thread starts in either mode
 }
 
 TEST_F(TimerThread, RatesOfZeroAndBelowIdleTheThreadAndNeverHoldUpAFrame) {
@@ -187,7 +187,7 @@ TEST_F(TimerThread, RatesOfZeroAndBelowIdleTheThreadAndNeverHoldUpAFrame) {
             EXPECT_LE(platform::timerProbeWaits().size(), idle + 1);
         }
     }
-    EXPECT_NE(loadWord(mglclient.timerTid), 0u);
+    EXPECT_NE(sharedLoad(mglclient.timerTid), 0u);
 }
 
 }  // namespace

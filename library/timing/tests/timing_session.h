@@ -68,7 +68,7 @@ class TimingSession : public ::testing::Test {
 
     void TearDown() override {
         stopTimerThread();
-        if (uint32_t device = loadWord(mglclient.timerDevice)) DosClose(device);
+        if (uint32_t device = sharedLoad(mglclient.timerDevice)) DosClose(device);
         DosCloseEventSem(mglclient.tickSem);
         DosCloseEventSem(mglclient.frameSem);
         DosCloseMutexSem(mglclient.timingMutex);
@@ -80,7 +80,7 @@ class TimingSession : public ::testing::Test {
     // Ends the timer thread as the display thread does at shutdown; the thread's id, 0 when
     // none was running.
     TID stopTimerThread() {
-        TID tid = loadWord(mglclient.timerTid);
+        TID tid = sharedLoad(mglclient.timerTid);
         if (tid == 0) return 0;
         askTimerThreadToEnd();
         TID waitFor = tid;
