@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "controls/joystick.h"
 #include "controls/pm_keys.h"
 #include "input/key_definitions.h"
 #include "input/mouse_state.h"
@@ -133,6 +134,7 @@ extern "C" void KVC_flushUserInput(void) {
     if (sharedLoad(mglclient.fullScreenActive)) {
         // The server forwards its pending input through the listener thread.
         DosWriteQueue(sharedLoad(mglclient.commandQueue), KAVRITH_POLL_INPUT, 0, nullptr, 0);
+        pollJoysticks();
         return;
     }
     reportPointer();

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "controls/joystick.h"
 #include "session/client.h"
 #include "session/session_lifecycle.h"
 #include "session/session_memory.h"
@@ -24,6 +25,8 @@ void waitForDisplayThread(bool quit) {
 void finishSession() {
     if (DosQueryThreadId() == mglclient.pmTid && !displayThreadEnded()) return;
     kvcLogClose();
+    // A session closed by the program never ran the window's close, which closes the joystick.
+    ejoy_close();
     if (mglclient.tickSem) DosCloseEventSem(mglclient.tickSem);
     if (mglclient.frameSem) DosCloseEventSem(mglclient.frameSem);
     if (mglclient.timingMutex) DosCloseMutexSem(mglclient.timingMutex);

@@ -3,6 +3,7 @@
 #include <platform/dos.h>
 #include <platform/pm.h>
 
+#include "controls/joystick.h"
 #include "session/blitter_choice.h"
 #include "session/client.h"
 #include "session/frame_format.h"
@@ -70,8 +71,12 @@ int32_t swapFrameBuffer(int32_t width, int32_t height, int32_t depth, uint32_t f
 }  // namespace
 
 int32_t KVC_reinit(int32_t width, int32_t height, int32_t depth, uint32_t formatFlags,
-                   int32_t customModes, int32_t /*joystick*/) {
+                   int32_t customModes, int32_t joystick) {
     mglclient.customModes = customModes;
+    if (joystick && !sharedLoad(hEJoy))
+        openJoystickDriver();
+    else if (!joystick)
+        ejoy_close();
     if (width == mglclient.frameWidth && height == mglclient.frameHeight &&
         depth == mglclient.frameDepth && formatFlags == mglclient.formatFlags)
         return 0;

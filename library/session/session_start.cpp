@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "controls/joystick.h"
 #include "session/blitter_choice.h"
 #include "session/client.h"
 #include "session/frame_format.h"
@@ -33,7 +34,7 @@ ClientState* KVC_clientState(void) {
 int32_t KVC_init(int32_t width, int32_t height, int32_t depth, uint32_t formatFlags, int32_t x1,
                  int32_t y1, int32_t x2, int32_t y2, const ClientEvents* events,
                  const char* className, const char* windowTitle, const int32_t* modeList,
-                 uint32_t frameFlags, int32_t customModes, int32_t /*joystick*/) {
+                 uint32_t frameFlags, int32_t customModes, int32_t joystick) {
     endEarlierSession();
     std::memset(static_cast<void*>(&mglclient), 0, sizeof(mglclient));
 
@@ -91,5 +92,7 @@ int32_t KVC_init(int32_t width, int32_t height, int32_t depth, uint32_t formatFl
 
     // Returns once the window is up, so the client finds hwndClient set, or once the display
     // thread has given up on it (its teardown has then closed the log).
-    return waitDisplayThreadStarted() ? 0 : 4;
+    if (!waitDisplayThreadStarted()) return 4;
+    if (joystick) openJoystickDriver();
+    return 0;
 }

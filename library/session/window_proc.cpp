@@ -7,6 +7,7 @@
 #include "blitters/blitter_table.h"
 #include "blitters/regions.h"
 #include "blitters/unordered_frame_reads.h"
+#include "controls/joystick.h"
 #include "input/mouse_control.h"
 #include "input/mouse_state.h"
 #include "input/window_input.h"
@@ -98,6 +99,7 @@ MRESULT close(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     sharedStore(shuttingDown, 1);
     sharedStore(mglclient.presentSuspended, 1);
     WinSendMsg(hwnd, WM_VRNDISABLED, nullptr, nullptr);
+    ejoy_close();
     if (mglevents.windowClose) mglevents.windowClose(hwnd);
     sharedStore(shuttingDown, 0);
     return defaultProcessing(hwnd, msg, mp1, mp2);

@@ -18,6 +18,7 @@ namespace {
 const DeviceDriver* const kDrivers[] = {
     &timerDevice,
     &mouseDevice,
+    &gameDevice,
 };
 
 constexpr const char* kDefaultDevices = "TIMER0$,MOUSE$,GAME$";

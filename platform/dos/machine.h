@@ -166,6 +166,21 @@ struct DesktopState {
     std::atomic<uint32_t> windowsSeq;
 };
 
+// The machine's joysticks in plugging order; guarded by the machine lock
+// (platform/dos/joysticks.cpp).
+inline constexpr int kJoystickSlots = 8;
+struct JoystickSlot {
+    uint32_t source;  // JoystickSource of <platform/joysticks.h>
+    uint32_t hostId;  // the host's instance id of a host joystick
+    int32_t x;
+    int32_t y;
+    uint32_t buttons;
+};
+struct JoystickTable {
+    uint32_t count;
+    JoystickSlot slots[kJoystickSlots];
+};
+
 // Machine-wide state of the screens and the window system.
 struct DisplayState {
     std::atomic<uint32_t> desktopHostPid;  // the process that hosts PM, 0 = none yet
@@ -179,7 +194,8 @@ struct DisplayState {
     uint32_t diveInputs[8];                 // PLATFORM_DIVE_INPUTS)
     std::atomic<uint32_t> screenChangeSeq;  // bumped (and woken) whenever a surface changes
     DesktopState desktop;                   // PM's machine-wide state (platform/pm)
-    uint8_t reserved[1024];                 // room for more of the window system's state
+    JoystickTable joysticks;                // what GAME$ reads
+    uint8_t reserved[1024 - sizeof(JoystickTable)];  // room for more of the window system's state
 };
 
 struct MachineSegment {

@@ -19,6 +19,7 @@ int buttonCommand(const Arguments& args);
 int windowsCommand(const Arguments& args);
 int alarmsCommand(const Arguments& args);
 int screenshotCommand(const Arguments& args);
+int joystickCommand(const Arguments& args);
 
 // A whole decimal number (or 0x hexadecimal) within [low, high]; nothing otherwise.
 std::optional<int64_t> parseNumber(const std::string& text, int64_t low, int64_t high);

@@ -101,6 +101,11 @@ const std::vector<Command>& commands() {
          screenshotCommand},
         {"alarms", "", "print how many warning, note and error alarms have sounded", true,
          alarmsCommand},
+        {"joystick", "VERB [N] [ARG] [ARG]",
+         "virtual joysticks: 'list' (every joystick: number, host or virtual, x, y, buttons), "
+         "'add' (plug one in, prints its number), 'move N X Y' (positions -32768 to 32767), "
+         "'press N B' / 'release N B' (buttons 1-16), 'remove N' (later ones move down)",
+         true, joystickCommand},
     };
     return table;
 }

@@ -3,6 +3,7 @@
 // screenshot against the screen's own bytes, alarms, sessions and machines, and clear errors.
 #include <platform/dive.h>
 #include <platform/dos.h>
+#include <platform/joysticks.h>
 #include <png.h>
 #include <sys/wait.h>
 
@@ -258,6 +259,13 @@ TEST_F(Platformctl, BadArgumentsAreRefusedClearly) {
         {"screenshot shot.bmp", kMachine, 2, "does not end in .png"},
         {"screenshot /no/such/folder/shot.png", kMachine, 1, "/no/such/folder/shot.png: "},
         {"windows extra", kMachine, 2, "windows takes 0 argument"},
+        {"joystick", kMachine, 2, "joystick takes arguments"},
+        {"joystick wiggle", kMachine, 2, "'wiggle' is not list, add, move"},
+        {"joystick move 0 1", kMachine, 2, "usage: joystick move N X Y"},
+        {"joystick move 0 40000 0", kMachine, 2, "positions are whole numbers"},
+        {"joystick move 9 0 0", kMachine, 2, "'9' is not a joystick number"},
+        {"joystick press 0 17", kMachine, 2, "buttons are numbered 1 to 16"},
+        {"joystick remove 7", kMachine, 1, "the machine has no joystick 7"},
     };
     for (const Case& c : cases) {
         const Result r = platformctl(c.arguments, c.machine);
@@ -272,9 +280,30 @@ TEST_F(Platformctl, BadArgumentsAreRefusedClearly) {
     const Result help = platformctl("--help", "");
     EXPECT_EQ(help.status, 0);
     for (const char* command : {"machines", "sessions", "select", "key", "type", "pointer",
-                                "motion", "button", "windows", "screenshot", "alarms"})
+                                "motion", "button", "windows", "screenshot", "alarms", "joystick"})
         EXPECT_NE(help.output.find(std::string("\n  ") + command + " "), std::string::npos)
             << command;
+}
+
+// Virtual joysticks as a person plugs, moves, presses and unplugs them, seen by the machine.
+TEST_F(Platformctl, JoysticksPlugMoveAndUnplug) {
+    ASSERT_EQ(platformctl("joystick add").output, "0\n");
+    ASSERT_EQ(platformctl("joystick add").output, "1\n");
+    EXPECT_EQ(platformctl("joystick move 1 -32768 32767").status, 0);
+    EXPECT_EQ(platformctl("joystick press 1 3").status, 0);
+    EXPECT_EQ(platformctl("joystick press 1 16").status, 0);
+    EXPECT_EQ(platformctl("joystick release 1 3").status, 0);
+    platform::JoystickReading reading{};
+    ASSERT_TRUE(platform::readJoystick(1, &reading));
+    EXPECT_EQ(reading.x, -32768);
+    EXPECT_EQ(reading.y, 32767);
+    EXPECT_EQ(reading.buttons, 0x8000);
+    EXPECT_EQ(platformctl("joystick list").output,
+              "0 virtual x=0 y=0 buttons=0x0000\n1 virtual x=-32768 y=32767 buttons=0x8000\n");
+    EXPECT_EQ(platformctl("joystick remove 0").status, 0);
+    EXPECT_EQ(platformctl("joystick list").output, "0 virtual x=-32768 y=32767 buttons=0x8000\n");
+    EXPECT_EQ(platformctl("joystick remove 0").status, 0);
+    EXPECT_EQ(platform::joystickCount(), 0);
 }
 
 // Input for a machine whose desktop nobody hosts is refused, not left waiting in the ring.
