@@ -23,6 +23,7 @@
 #include "../screen/desktop_screen.h"
 #include "display_choice.h"
 #include "host_input.h"
+#include "host_joysticks.h"
 #include "letterbox.h"
 #include "surface_pixels.h"
 #include "word_watcher.h"
@@ -249,6 +250,7 @@ void presenterMain() {
             std::make_unique<WordWatcher>(m->foregroundSeq, [] { wake(kWakeForeground); });
     }
     followPointer(*host);
+    HostJoysticks joysticks;
     bool dirty = true;
     bool stop = false;
     {
@@ -281,6 +283,7 @@ void presenterMain() {
                     ev == SDL_WINDOWEVENT_SHOWN)
                     dirty = true;
             }
+            if (joysticks.handle(e)) continue;
             host->input.handle(e);  // input reaches PM's router at once
         } while (SDL_PollEvent(&e));
     }

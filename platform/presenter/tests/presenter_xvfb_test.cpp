@@ -3,13 +3,18 @@
 // procedure, a dump of the host window shows what PM drew, closing the host window asks the
 // frames to close, PM's hidden and captured pointer turns the host mouse relative, and an
 // unchanging screen lets the presenter sleep.
+#include <SDL2/SDL.h>
+#include <platform/joysticks.h>
 #include <sys/resource.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "../../screen/desktop_screen.h"
 #include "../letterbox.h"
@@ -274,6 +279,40 @@ TEST_F(PresenterXvfb, UnchangingScreenLetsThePresenterSleep) {
     // A change wakes it again: moving the frame repaints the desktop.
     WinSetWindowPos(frame, 0, kFrameX + 40, kFrameY, 0, 0, SWP_MOVE);
     EXPECT_TRUE(framesAfter(idle.framesPresented));
+}
+
+// Waits (10 s at most) until the machine's joysticks satisfy the condition.
+bool joysticksBecome(const std::function<bool()>& condition) {
+    for (int i = 0; i < 2000; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
+}
+
+// A joystick that the host plugs in (an SDL virtual one here) becomes one of the machine's: its
+// first two axes give the positions, its buttons the button value, and unplugging it on the
+// host unplugs it from the machine.
+TEST_F(PresenterXvfb, HostJoysticksBecomeTheMachinesJoysticks) {
+    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 2, 4, 0);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    ASSERT_TRUE(joysticksBecome([] {
+        platform::JoystickReading r{};
+        return platform::joystickCount() == 1 && platform::readJoystick(0, &r) &&
+               r.source == platform::JoystickSource::Host;
+    }));
+    SDL_Joystick* joystick = SDL_JoystickOpen(device);
+    ASSERT_NE(joystick, nullptr) << SDL_GetError();
+    SDL_JoystickSetVirtualAxis(joystick, 0, -1234);
+    SDL_JoystickSetVirtualAxis(joystick, 1, 4321);
+    SDL_JoystickSetVirtualButton(joystick, 2, SDL_PRESSED);
+    EXPECT_TRUE(joysticksBecome([] {
+        platform::JoystickReading r{};
+        return platform::readJoystick(0, &r) && r.x == -1234 && r.y == 4321 && r.buttons == 0x4;
+    }));
+    SDL_JoystickClose(joystick);
+    SDL_JoystickDetachVirtual(device);
+    EXPECT_TRUE(joysticksBecome([] { return platform::joystickCount() == 0; }));
 }
 
 }  // namespace
