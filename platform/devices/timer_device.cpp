@@ -9,8 +9,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "../dos/wait.h"
 #include "device.h"
+#include "internal/wait.h"
 #include "timer_probe_hooks.h"
 
 namespace platform {

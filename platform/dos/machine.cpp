@@ -16,9 +16,9 @@
 #include <mutex>
 #include <string>
 
+#include "internal/wait.h"
 #include "machine_attachment.h"
 #include "scope_exit.h"
-#include "wait.h"
 
 namespace platform {
 namespace {}  // namespace

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "machine.h"
+#include "internal/machine.h"
 
 namespace platform {
 

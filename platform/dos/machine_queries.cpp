@@ -3,8 +3,8 @@
 #include <platform/errors.h>
 #include <platform/machine.h>
 
+#include "internal/wait.h"
 #include "machine_attachment.h"
-#include "wait.h"
 
 namespace platform {
 
@@ -20,6 +20,20 @@ ULONG currentSession() {
 ULONG foregroundSession() {
     MachineSegment* m = machine();
     return m ? m->foreground.load() : 0;
+}
+
+std::vector<SessionInfo> listSessions() {
+    std::vector<SessionInfo> out;
+    MachineSegment* m = machine();
+    if (!m) return out;
+    MachineLock lock;
+    for (int id = 0; id < kMaxSessions; ++id) {
+        const Session& s = m->sessions[id];
+        if (s.state == kSessionFree) continue;
+        out.push_back({static_cast<ULONG>(id), s.state == kSessionRunning, s.pid,
+                       id == 0 ? std::string() : std::string(s.program)});
+    }
+    return out;
 }
 
 APIRET waitForegroundChange(ULONG* seq, ULONG* foreground, ULONG timeoutMs) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "internal/wait.h"
 #include "machine_attachment.h"
-#include "wait.h"
 
 namespace platform {
 

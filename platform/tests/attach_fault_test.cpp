@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/machine.h"
+#include "internal/machine.h"
 #include "peer_process.h"
 
 namespace {

@@ -19,6 +19,8 @@ PLATFORM_API bool injectKey(uint8_t pmScanCode, bool pressed);  // a press while
 PLATFORM_API bool injectPointerTo(int32_t x, int32_t y);        // absolute position
 PLATFORM_API bool injectPointerBy(int32_t dx, int32_t dy);      // motion, dy > 0 upwards
 PLATFORM_API bool injectButton(int button, bool pressed);       // buttons 1 to 3
+// The process that hosts the desktop (PM), 0 while none has started it.
+PLATFORM_API uint32_t desktopHostPid();
 // Waits until PM has routed every event written so far (true), or the limit passes (false).
 PLATFORM_API bool waitDesktopInputRouted(uint32_t timeoutMs);
 

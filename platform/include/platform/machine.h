@@ -28,4 +28,13 @@ struct MachineInfo {
 // The machines of this host that have live processes.
 PLATFORM_API std::vector<MachineInfo> listMachines();
 
+struct SessionInfo {
+    ULONG id = 0;
+    bool running = false;  // false: ended, its id not yet reused
+    ULONG pid = 0;
+    std::string program;  // empty for the desktop (session 0)
+};
+// The sessions of this machine, by id; the desktop is session 0.
+PLATFORM_API std::vector<SessionInfo> listSessions();
+
 }  // namespace platform
