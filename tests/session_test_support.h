@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/desktop_screen.h"
+#include "internal/desktop_screen.h"
 #include "session/client.h"
 #include "zentravo.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/screen/desktop_screen.h"
+#include "internal/desktop_screen.h"
 
 namespace {
 

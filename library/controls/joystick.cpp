@@ -100,13 +100,11 @@ void pollJoysticks() {
     }
 }
 
-extern "C" {
-
-int32_t KVC_isJoystickPresent(void) {
+extern "C" int32_t KVC_isJoystickPresent(void) {
     return static_cast<int32_t>(sharedLoad(enhanced_joystick_interface));
 }
 
-int32_t KVC_getNumJoysticks(void) {
+extern "C" int32_t KVC_getNumJoysticks(void) {
     // Without an open device the last capability read stands (0 if there was none).
     if (sharedLoad(hEJoy)) ejoy_ext_get_caps(0);
     uint32_t count;
@@ -114,9 +112,8 @@ int32_t KVC_getNumJoysticks(void) {
     return static_cast<int32_t>(count);
 }
 
-int32_t KVC_getNumJoyButtons(void) {
+extern "C" int32_t KVC_getNumJoyButtons(void) {
     // The stored joystick count, as the driver's capability record gives it at offset 272.
     return sharedLoad(num_joysticks);
 }
 
-}  // extern "C"

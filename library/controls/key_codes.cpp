@@ -4,17 +4,17 @@
 
 // A scan code outside the table gets the "Invalid" entry: its name, and key code 0, which no
 // real key carries.
-const char* KVC_getKeyName(int32_t pmScanCode) {
+extern "C" const char* KVC_getKeyName(int32_t pmScanCode) {
     return PMkeys[isPMScanCode(pmScanCode) ? pmScanCode : 0].keyName;
 }
 
-int32_t KVC_PMkeyToMGLKeycode(int32_t pmScanCode) {
+extern "C" int32_t KVC_PMkeyToMGLKeycode(int32_t pmScanCode) {
     return PMkeys[isPMScanCode(pmScanCode) ? pmScanCode : 0].mglKey;
 }
 
 // The lowest scan code that carries mglKey; 0 when none does. The comparison is on the whole
 // 32-bit argument, so 256 + 72 or -1 never match an entry.
-int32_t KVC_MGLkeyToPMKeycode(int32_t mglKey) {
+extern "C" int32_t KVC_MGLkeyToPMKeycode(int32_t mglKey) {
     for (size_t scan = 0; scan < kPMKeyCount; ++scan)
         if (static_cast<int32_t>(PMkeys[scan].mglKey) == mglKey) return static_cast<int32_t>(scan);
     return 0;

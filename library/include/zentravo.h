@@ -35,6 +35,10 @@ struct KVC_Address32 {
 #define KVC_ADDRESS(T) uint32_t
 #endif
 
+/* What the library exports: it is built with hidden visibility, and only the functions
+ * marked KVC_API are seen from outside it. */
+#define KVC_API __attribute__((visibility("default")))
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -85,65 +89,65 @@ typedef struct KVC_BlitSetup {
 
 /* The client-state record: 75 words, 300 bytes. Handles and ids are 32-bit, flags 0 or 1. */
 typedef struct ClientState {
-    uint32_t listenerTid;            /* client listener thread */
-    uint32_t serverPid;              /* full-screen server process */
-    uint32_t pmTid;                  /* display thread */
-    uint32_t timerTid;               /* timer thread, 0 = none */
-    uint32_t serverSession;          /* the server's full-screen session */
-    KVC_ADDRESS(void) packet;        /* shared command packet, 4148 bytes */
-    uint32_t commandQueue;           /* the server's command queue */
-    uint32_t listenerQueue;          /* the client's listener queue */
-    uint32_t wakeupSem;              /* posted by the server when a command is done */
-    uint32_t tickSem;                /* wakes the timer thread */
-    uint32_t frameSem;               /* posted by the timer thread when a frame is due */
-    uint32_t timingMutex;            /* frame timing lock */
-    uint32_t hDive;                  /* DIVE instance, 0 = none */
-    uint32_t diveBuffer;             /* DIVE image buffer of the frame buffer, 0 = none */
-    uint32_t frameFourcc;            /* pixel format of the frame buffer, 0 = none */
-    uint32_t screenBits;             /* bits per pixel of the screen */
-    uint32_t screenPitch;            /* one screen scan line, in pixels */
-    uint32_t screenHeight;           /* screen height in pixels */
-    uint32_t screenFourcc;           /* pixel format of the screen */
-    uint32_t formatFlags;            /* pixel-format flags given to KVC_init / KVC_reinit */
-    int32_t windowX;                 /* left edge of the client window on the screen */
-    int32_t windowY;                 /* top edge of the client window, from the screen's top */
-    int32_t windowWidth;             /* client window width */
-    int32_t windowHeight;            /* client window height */
+    uint32_t listenerTid;              /* client listener thread */
+    uint32_t serverPid;                /* full-screen server process */
+    uint32_t pmTid;                    /* display thread */
+    uint32_t timerTid;                 /* timer thread, 0 = none */
+    uint32_t serverSession;            /* the server's full-screen session */
+    KVC_ADDRESS(void) packet;          /* shared command packet, 4148 bytes */
+    uint32_t commandQueue;             /* the server's command queue */
+    uint32_t listenerQueue;            /* the client's listener queue */
+    uint32_t wakeupSem;                /* posted by the server when a command is done */
+    uint32_t tickSem;                  /* wakes the timer thread */
+    uint32_t frameSem;                 /* posted by the timer thread when a frame is due */
+    uint32_t timingMutex;              /* frame timing lock */
+    uint32_t hDive;                    /* DIVE instance, 0 = none */
+    uint32_t diveBuffer;               /* DIVE image buffer of the frame buffer, 0 = none */
+    uint32_t frameFourcc;              /* pixel format of the frame buffer, 0 = none */
+    uint32_t screenBits;               /* bits per pixel of the screen */
+    uint32_t screenPitch;              /* one screen scan line, in pixels */
+    uint32_t screenHeight;             /* screen height in pixels */
+    uint32_t screenFourcc;             /* pixel format of the screen */
+    uint32_t formatFlags;              /* pixel-format flags given to KVC_init / KVC_reinit */
+    int32_t windowX;                   /* left edge of the client window on the screen */
+    int32_t windowY;                   /* top edge of the client window, from the screen's top */
+    int32_t windowWidth;               /* client window width */
+    int32_t windowHeight;              /* client window height */
     KVC_ADDRESS(uint8_t) screenBuffer; /* screen frame buffer address */
-    uint32_t directAccess;           /* the screen buffer can be written directly */
-    KVC_BlitSetup blitSetup;         /* DIVE blitter set-up, 17 words */
-    uint32_t paletteChanged;         /* the palette changed since it was last applied */
-    int32_t fsWidth;                 /* current full-screen mode */
+    uint32_t directAccess;             /* the screen buffer can be written directly */
+    KVC_BlitSetup blitSetup;           /* DIVE blitter set-up, 17 words */
+    uint32_t paletteChanged;           /* the palette changed since it was last applied */
+    int32_t fsWidth;                   /* current full-screen mode */
     int32_t fsHeight;
     int32_t fsDepth;
     KVC_ADDRESS(const char) className;   /* window class name */
     KVC_ADDRESS(const char) windowTitle; /* window title */
-    uint32_t frameFlags;             /* frame-decoration flags */
+    uint32_t frameFlags;                 /* frame-decoration flags */
     KVC_ADDRESS(const int32_t) modeList; /* (width, height, depth) triples, width 0 ends */
-    uint32_t reselectPending;        /* a mode re-selection is due when full screen is active */
-    uint32_t presentSuspended;       /* while set, present and paint requests are ignored */
-    uint32_t timerDevice;            /* high-resolution timer device, 0 = timing by sleeping */
-    int32_t frameRate;               /* frames per second; 0 idles the timer, -1 ends it */
-    int32_t maxFrameSkip;            /* skipping is allowed while skippedFrames <= this */
-    int32_t skippedFrames;           /* frames skipped in a row */
-    int32_t framesDue;               /* frame periods elapsed and not yet used */
-    uint32_t hwndKeyboardDlg;        /* keyboard-picture dialog, 0 = none */
-    uint32_t hwndKeyDefDlg;          /* key-definition dialog, 0 = none */
-    int32_t playingKey;              /* key whose definition is playing, 0 = none */
-    int32_t playStep;                /* next step of the playing definition */
-    int32_t playWait;                /* frames counted in the current wait step */
-    KVC_ADDRESS(void) logFile;       /* the debug log, 0 when closed */
-    uint32_t presentReady;           /* presents can be taken */
-    uint32_t fullScreenActive;       /* the server's full-screen session is the active one */
-    KVC_ADDRESS(uint8_t) frameBuffer; /* the frame buffer (offset 264) */
-    uint32_t presentSem;             /* client's: posted after each present carried out */
-    int32_t frameWidth;              /* frame width in pixels */
-    int32_t frameHeight;             /* frame height in pixels */
-    int32_t frameDepth;              /* frame bits per pixel: 8, 15, 16, 24 or 32 */
-    uint32_t hwndClient;             /* the client window (offset 284) */
-    uint32_t hwndFrame;              /* the frame window */
-    uint32_t stretchFullScreen;      /* client's: stretch a small viewport over the mode */
-    uint32_t customModes;            /* ask the server for a custom mode first */
+    uint32_t reselectPending;            /* a mode re-selection is due when full screen is active */
+    uint32_t presentSuspended;           /* while set, present and paint requests are ignored */
+    uint32_t timerDevice;                /* high-resolution timer device, 0 = timing by sleeping */
+    int32_t frameRate;                   /* frames per second; 0 idles the timer, -1 ends it */
+    int32_t maxFrameSkip;                /* skipping is allowed while skippedFrames <= this */
+    int32_t skippedFrames;               /* frames skipped in a row */
+    int32_t framesDue;                   /* frame periods elapsed and not yet used */
+    uint32_t hwndKeyboardDlg;            /* keyboard-picture dialog, 0 = none */
+    uint32_t hwndKeyDefDlg;              /* key-definition dialog, 0 = none */
+    int32_t playingKey;                  /* key whose definition is playing, 0 = none */
+    int32_t playStep;                    /* next step of the playing definition */
+    int32_t playWait;                    /* frames counted in the current wait step */
+    KVC_ADDRESS(void) logFile;           /* the debug log, 0 when closed */
+    uint32_t presentReady;               /* presents can be taken */
+    uint32_t fullScreenActive;           /* the server's full-screen session is the active one */
+    KVC_ADDRESS(uint8_t) frameBuffer;    /* the frame buffer (offset 264) */
+    uint32_t presentSem;                 /* client's: posted after each present carried out */
+    int32_t frameWidth;                  /* frame width in pixels */
+    int32_t frameHeight;                 /* frame height in pixels */
+    int32_t frameDepth;                  /* frame bits per pixel: 8, 15, 16, 24 or 32 */
+    uint32_t hwndClient;                 /* the client window (offset 284) */
+    uint32_t hwndFrame;                  /* the frame window */
+    uint32_t stretchFullScreen;          /* client's: stretch a small viewport over the mode */
+    uint32_t customModes;                /* ask the server for a custom mode first */
 } ClientState;
 
 /* The client's five callbacks; a null slot is not called. */
@@ -158,50 +162,50 @@ typedef struct ClientEvents {
 /* Session. KVC_init: 0 success, 1 unsupported depth, 2 no blit path for the frame format,
  * 4 the session could not start (no frame buffer, display thread or window; the log says
  * which). KVC_reinit: 0, 1 and 2 as KVC_init, 3 DIVE refused the new buffer, 4 no buffer. */
-int32_t KVC_init(int32_t width, int32_t height, int32_t depth, uint32_t formatFlags, int32_t x1,
-                 int32_t y1, int32_t x2, int32_t y2, const ClientEvents* events,
-                 const char* className, const char* windowTitle, const int32_t* modeList,
-                 uint32_t frameFlags, int32_t customModes, int32_t joystick);
-int32_t KVC_reinit(int32_t width, int32_t height, int32_t depth, uint32_t formatFlags,
-                   int32_t customModes, int32_t joystick);
-ClientState* KVC_clientState(void);
-int32_t KVC_shutdown(void);
-int32_t KVC_waitForShutdown(void);
+KVC_API int32_t KVC_init(int32_t width, int32_t height, int32_t depth, uint32_t formatFlags,
+                         int32_t x1, int32_t y1, int32_t x2, int32_t y2, const ClientEvents* events,
+                         const char* className, const char* windowTitle, const int32_t* modeList,
+                         uint32_t frameFlags, int32_t customModes, int32_t joystick);
+KVC_API int32_t KVC_reinit(int32_t width, int32_t height, int32_t depth, uint32_t formatFlags,
+                           int32_t customModes, int32_t joystick);
+KVC_API ClientState* KVC_clientState(void);
+KVC_API int32_t KVC_shutdown(void);
+KVC_API int32_t KVC_waitForShutdown(void);
 
 /* Viewport and palette. */
-void KVC_setViewPort(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t force);
-void KVC_setColor(int32_t index, int32_t red, int32_t green, int32_t blue);
-void KVC_getColor(int32_t index, int32_t* red, int32_t* green, int32_t* blue);
+KVC_API void KVC_setViewPort(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t force);
+KVC_API void KVC_setColor(int32_t index, int32_t red, int32_t green, int32_t blue);
+KVC_API void KVC_getColor(int32_t index, int32_t* red, int32_t* green, int32_t* blue);
 
 /* Frame timing and pacing. */
-void KVC_setTimingMode(int32_t mode);
-void KVC_setFrameRate(int32_t framesPerSecond);
-void KVC_blockUntilFrameReady(void);
-int32_t KVC_shouldSkipFrame(void);
-void KVC_advanceFrame(int32_t skipped);
-void KVC_setMaxFrameSkip(int32_t maxSkip);
-void KVC_resetSkipParams(void);
+KVC_API void KVC_setTimingMode(int32_t mode);
+KVC_API void KVC_setFrameRate(int32_t framesPerSecond);
+KVC_API void KVC_blockUntilFrameReady(void);
+KVC_API int32_t KVC_shouldSkipFrame(void);
+KVC_API void KVC_advanceFrame(int32_t skipped);
+KVC_API void KVC_setMaxFrameSkip(int32_t maxSkip);
+KVC_API void KVC_resetSkipParams(void);
 
 /* Key codes and names. */
-const char* KVC_getKeyName(int32_t pmScanCode);
-int32_t KVC_MGLkeyToPMKeycode(int32_t mglKey);
-int32_t KVC_PMkeyToMGLKeycode(int32_t pmScanCode);
+KVC_API const char* KVC_getKeyName(int32_t pmScanCode);
+KVC_API int32_t KVC_MGLkeyToPMKeycode(int32_t mglKey);
+KVC_API int32_t KVC_PMkeyToMGLKeycode(int32_t pmScanCode);
 
 /* Input. */
-void KVC_flushUserInput(void);
-void KVC_mouseGrab(int32_t grab);
-void KVC_setMouseModeRelative(int32_t relative);
-void KVC_setMousePosition(int32_t x, int32_t y);
+KVC_API void KVC_flushUserInput(void);
+KVC_API void KVC_mouseGrab(int32_t grab);
+KVC_API void KVC_setMouseModeRelative(int32_t relative);
+KVC_API void KVC_setMousePosition(int32_t x, int32_t y);
 
 /* Joystick. */
-int32_t KVC_isJoystickPresent(void);
-int32_t KVC_getNumJoysticks(void);
-int32_t KVC_getNumJoyButtons(void);
+KVC_API int32_t KVC_isJoystickPresent(void);
+KVC_API int32_t KVC_getNumJoysticks(void);
+KVC_API int32_t KVC_getNumJoyButtons(void);
 
 /* Key definitions. */
-void KVC_loadCustomKeyboard(const char* iniFile, const char* application, const char* key);
-void KVC_saveCustomKeyboard(const char* iniFile, const char* application, const char* key);
-void KVC_customizeKeyboard(void);
+KVC_API void KVC_loadCustomKeyboard(const char* iniFile, const char* application, const char* key);
+KVC_API void KVC_saveCustomKeyboard(const char* iniFile, const char* application, const char* key);
+KVC_API void KVC_customizeKeyboard(void);
 
 #ifdef __cplusplus
 } /* extern "C" */

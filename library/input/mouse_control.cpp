@@ -40,9 +40,7 @@ void recenterPointer() {
     WinSetPointerPos(HWND_DESKTOP, PMCenterX.load(), PMCenterY.load());
 }
 
-extern "C" {
-
-void KVC_mouseGrab(int32_t grab) {
+extern "C" void KVC_mouseGrab(int32_t grab) {
     mouseUngrabbedByFocus = 0;
     const uint8_t wanted = grab ? 1 : 0;
     if (mouseGrab.load() == wanted) return;
@@ -77,19 +75,17 @@ void KVC_mouseGrab(int32_t grab) {
            static_cast<long>(restored[3]));
 }
 
-void KVC_setMouseModeRelative(int32_t relative) {
+extern "C" void KVC_setMouseModeRelative(int32_t relative) {
     mouseRel = relative ? 1 : 0;
     if (!relative)
         callInputEvent(INPUT_MOUSE, sharedLoad(mglclient.frameWidth) / 2,
                        sharedLoad(mglclient.frameHeight) / 2);
 }
 
-void KVC_setMousePosition(int32_t x, int32_t y) {
+extern "C" void KVC_setMousePosition(int32_t x, int32_t y) {
     if (sharedLoad(mglclient.fullScreenActive)) {
         sendPointerToServer(x, y);
         return;
     }
     WinSetPointerPos(HWND_DESKTOP, x, y);
 }
-
-}  // extern "C"

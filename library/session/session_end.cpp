@@ -36,13 +36,13 @@ void finishSession() {
     std::memset(static_cast<void*>(&mglclient), 0, sizeof(mglclient));
 }
 
-int32_t KVC_shutdown(void) {
+extern "C" int32_t KVC_shutdown(void) {
     waitForDisplayThread(true);
     finishSession();
     return 0;
 }
 
-int32_t KVC_waitForShutdown(void) {
+extern "C" int32_t KVC_waitForShutdown(void) {
     waitForDisplayThread(false);
     finishSession();
     return 0;

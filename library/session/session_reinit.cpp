@@ -70,8 +70,8 @@ int32_t swapFrameBuffer(int32_t width, int32_t height, int32_t depth, uint32_t f
 
 }  // namespace
 
-int32_t KVC_reinit(int32_t width, int32_t height, int32_t depth, uint32_t formatFlags,
-                   int32_t customModes, int32_t joystick) {
+extern "C" int32_t KVC_reinit(int32_t width, int32_t height, int32_t depth, uint32_t formatFlags,
+                              int32_t customModes, int32_t joystick) {
     mglclient.customModes = customModes;
     if (joystick && !sharedLoad(hEJoy))
         openJoystickDriver();

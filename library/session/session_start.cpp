@@ -27,14 +27,15 @@ void endEarlierSession() {
 
 }  // namespace
 
-ClientState* KVC_clientState(void) {
+extern "C" ClientState* KVC_clientState(void) {
     return &mglclient;
 }
 
-int32_t KVC_init(int32_t width, int32_t height, int32_t depth, uint32_t formatFlags, int32_t x1,
-                 int32_t y1, int32_t x2, int32_t y2, const ClientEvents* events,
-                 const char* className, const char* windowTitle, const int32_t* modeList,
-                 uint32_t frameFlags, int32_t customModes, int32_t joystick) {
+extern "C" int32_t KVC_init(int32_t width, int32_t height, int32_t depth, uint32_t formatFlags,
+                            int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                            const ClientEvents* events, const char* className,
+                            const char* windowTitle, const int32_t* modeList, uint32_t frameFlags,
+                            int32_t customModes, int32_t joystick) {
     endEarlierSession();
     std::memset(static_cast<void*>(&mglclient), 0, sizeof(mglclient));
 

@@ -15,7 +15,7 @@ uint8_t* paletteEntry(int32_t index) {
 
 }  // namespace
 
-void KVC_setViewPort(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t /*force*/) {
+extern "C" void KVC_setViewPort(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t /*force*/) {
     const Viewport old = currentViewport();
     const bool resized = x2 - x1 != old.x2 - old.x1 || y2 - y1 != old.y2 - old.y1;
     storeViewport(x1, y1, x2, y2, mglclient.frameWidth, mglclient.frameHeight);
@@ -30,7 +30,7 @@ void KVC_setViewPort(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t /*f
     // The full-screen mode re-selection (and force) comes with the server link.
 }
 
-void KVC_setColor(int32_t index, int32_t red, int32_t green, int32_t blue) {
+extern "C" void KVC_setColor(int32_t index, int32_t red, int32_t green, int32_t blue) {
     uint8_t* entry = paletteEntry(index);
     if (!entry) return;
     entry[0] = static_cast<uint8_t>(blue);
@@ -39,7 +39,7 @@ void KVC_setColor(int32_t index, int32_t red, int32_t green, int32_t blue) {
     sharedStore(mglclient.paletteChanged, 1);
 }
 
-void KVC_getColor(int32_t index, int32_t* red, int32_t* green, int32_t* blue) {
+extern "C" void KVC_getColor(int32_t index, int32_t* red, int32_t* green, int32_t* blue) {
     const uint8_t* entry = paletteEntry(index);
     if (!entry) return;
     if (red) *red = entry[2];

@@ -9,8 +9,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "../dos/wait.h"
 #include "device.h"
+#include "internal/wait.h"
 #include "timer_probe_hooks.h"
 
 namespace platform {
@@ -67,7 +67,8 @@ APIRET timerIoctl(void* context, ULONG category, ULONG function, PVOID parameter
 
     auto& timer = *static_cast<TimerHandle*>(context);
     uint64_t deadlineNs = deadlineFor(timer, monotonicNs(), ms * kNsPerMs);
-    if (APIRET planned = timerProbeRequest(ms, deadlineNs)) {
+    TimerProbeHook probe = timerProbeHook.load(std::memory_order_acquire);
+    if (APIRET planned = probe ? probe(ms, deadlineNs) : 0) {
         timer.lastDeadlineNs.store(0);
         return planned;
     }
@@ -79,6 +80,8 @@ void timerClose(void* context) {
 }
 
 }  // namespace
+
+std::atomic<TimerProbeHook> timerProbeHook{nullptr};
 
 const DeviceDriver timerDevice = {"TIMER0$", timerOpen, timerIoctl, timerClose};
 

@@ -28,8 +28,7 @@ Probe& probe() {
     return *p;
 }
 
-}  // namespace
-
+// Records one request of the device and returns the planned failure when its turn has come.
 APIRET timerProbeRequest(ULONG ms, uint64_t deadlineNs) {
     Probe& p = probe();
     APIRET failure = 0;
@@ -50,6 +49,14 @@ APIRET timerProbeRequest(ULONG ms, uint64_t deadlineNs) {
     p.seen.notify_all();
     return failure;
 }
+
+// Puts the seam in the driver's path as soon as a test that links it starts.
+const bool kHooked = [] {
+    timerProbeHook.store(&timerProbeRequest, std::memory_order_release);
+    return true;
+}();
+
+}  // namespace
 
 void timerProbeReset() {
     Probe& p = probe();

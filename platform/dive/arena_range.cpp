@@ -1,7 +1,7 @@
 // Arena address checks against the machine's block table.
 #include "arena_range.h"
 
-#include "../dos/machine.h"
+#include "internal/machine.h"
 
 namespace platform::dive {
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "../screen/pixel_formats.h"
+#include "internal/pixel_formats.h"
 
 namespace platform::dive {
 namespace {

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "../screen/desktop_screen.h"
 #include "arena_range.h"
 #include "dive_blit.h"
 #include "dive_instances.h"
+#include "internal/desktop_screen.h"
 
 using namespace platform;
 using namespace platform::dive;

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "../screen/desktop_screen.h"
 #include "dive_blit.h"
+#include "internal/desktop_screen.h"
 
 using namespace platform;
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "../screen/pixel_formats.h"
 #include "dive_blit.h"
 #include "dive_instances.h"
+#include "internal/pixel_formats.h"
 
 using namespace platform;
 using namespace platform::dive;

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "../screen/desktop_screen.h"
+#include "internal/desktop_screen.h"
 
 namespace platform::dive {
 

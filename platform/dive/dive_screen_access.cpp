@@ -1,8 +1,8 @@
 // Opening and closing DIVE instances, and the bracket around direct writes to the screen.
 #include <platform/dive.h>
 
-#include "../screen/desktop_screen.h"
 #include "dive_instances.h"
+#include "internal/desktop_screen.h"
 
 using namespace platform;
 using namespace platform::dive;

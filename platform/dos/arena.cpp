@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "machine.h"
+#include "internal/machine.h"
 
 namespace platform {
 namespace {

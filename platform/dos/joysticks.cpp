@@ -2,7 +2,7 @@
 // and read under the machine lock, so every process of the machine sees the same joysticks.
 #include <platform/joysticks.h>
 
-#include "machine.h"
+#include "internal/machine.h"
 
 namespace platform {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "machine.h"
+#include "internal/machine.h"
+#include "internal/wait.h"
 #include "semaphores.h"
-#include "wait.h"
 
 namespace platform {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "machine.h"
-#include "wait.h"
+#include "internal/machine.h"
+#include "internal/wait.h"
 
 namespace platform {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "machine.h"
-#include "wait.h"
+#include "internal/machine.h"
+#include "internal/wait.h"
 
 namespace platform {
 

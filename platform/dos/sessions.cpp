@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "machine.h"
-#include "wait.h"
+#include "internal/machine.h"
+#include "internal/wait.h"
 
 extern char** environ;
 

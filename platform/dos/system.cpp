@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "wait.h"
+#include "internal/wait.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <memory>
 #include <mutex>
 
-#include "wait.h"
+#include "internal/wait.h"
 
 namespace platform {
 namespace {

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "region.h"
+#include "internal/region.h"
 
 namespace platform::gpi {
 

@@ -2,8 +2,8 @@
 // hand out the update region's box and validate it.
 #include <platform/pm.h>
 
-#include "../pm/pm_state.h"
 #include "gpi_state.h"
+#include "internal/pm_state.h"
 
 namespace platform::gpi {
 

@@ -2,7 +2,7 @@
 // region's y-x bands: bands of equal bottom and top, each band's rectangles side by side.
 #include <algorithm>
 
-#include "region.h"
+#include "internal/region.h"
 
 namespace platform {
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "../pm/pm_state.h"
 #include "gpi_state.h"
+#include "internal/pm_state.h"
 
 namespace platform::gpi {
 namespace {

@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "../dos/machine.h"
-#include "../dos/wait.h"
 #include "../presenter/presenter.h"
-#include "../screen/desktop_screen.h"
-#include "pm_state.h"
+#include "internal/desktop_screen.h"
+#include "internal/machine.h"
+#include "internal/pm_state.h"
+#include "internal/wait.h"
 
 namespace platform::pm {
 

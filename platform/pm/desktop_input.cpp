@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "../dos/machine.h"
-#include "../dos/wait.h"
-#include "../screen/desktop_screen.h"
+#include "internal/desktop_screen.h"
+#include "internal/machine.h"
+#include "internal/wait.h"
 
 namespace platform {
 namespace {
@@ -50,6 +50,11 @@ bool injectPointerBy(int32_t dx, int32_t dy) {
 bool injectButton(int button, bool pressed) {
     if (button < 1 || button > 3) return false;
     return writeInput(kInputButton, button, pressed);
+}
+
+uint32_t desktopHostPid() {
+    MachineSegment* m = machine();
+    return m ? m->display.desktopHostPid.load() : 0;
 }
 
 bool waitDesktopInputRouted(uint32_t timeoutMs) {

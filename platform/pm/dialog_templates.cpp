@@ -4,7 +4,7 @@
 #include <platform/dos.h>
 #include <platform/pm.h>
 
-#include "pm_state.h"
+#include "internal/pm_state.h"
 
 using platform::pm::fail;
 

@@ -3,7 +3,7 @@
 // it each get WM_FOCUSCHANGE.
 #include <algorithm>
 
-#include "pm_state.h"
+#include "internal/pm_state.h"
 
 namespace platform::pm {
 

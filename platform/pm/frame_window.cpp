@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "frame_layout.h"
-#include "pm_state.h"
+#include "internal/pm_state.h"
 
 namespace platform::pm {
 namespace {

@@ -7,10 +7,10 @@
 #include <mutex>
 #include <thread>
 
-#include "../dos/machine.h"
-#include "../dos/wait.h"
-#include "key_translation.h"
-#include "pm_state.h"
+#include "internal/key_translation.h"
+#include "internal/machine.h"
+#include "internal/pm_state.h"
+#include "internal/wait.h"
 
 namespace platform::pm {
 namespace {

@@ -1,6 +1,6 @@
 // PM scan codes (the keyboard's set-1 codes, with PM's own codes 0x5A-0x6E for the keys that
 // the keyboard sends with a prefix) to characters and virtual keys.
-#include "key_translation.h"
+#include "internal/key_translation.h"
 
 #include <platform/pm.h>
 

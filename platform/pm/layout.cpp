@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "frame_layout.h"
-#include "pm_state.h"
+#include "internal/pm_state.h"
 
 namespace platform::pm {
 

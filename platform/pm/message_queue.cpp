@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "../dos/wait.h"
-#include "pm_state.h"
+#include "internal/pm_state.h"
+#include "internal/wait.h"
 
 namespace platform::pm {
 namespace {

@@ -1,6 +1,6 @@
 // Invalidation: the update region of a window, from which WinGetMsg makes WM_PAINT. PM's own
 // windows are repainted at once instead.
-#include "pm_state.h"
+#include "internal/pm_state.h"
 
 namespace platform::pm {
 namespace {

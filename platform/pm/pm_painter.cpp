@@ -2,7 +2,7 @@
 // system menu, title bar, min/max buttons, menu bar) and popup menus. Called with the state lock
 // held, for the part of the window that was uncovered or changed.
 #include "frame_layout.h"
-#include "pm_state.h"
+#include "internal/pm_state.h"
 #include "screen_painter.h"
 
 namespace platform::pm {

@@ -2,9 +2,9 @@
 // shape or absence, the capture, and the pointer messages sent to the window under it.
 #include <algorithm>
 
-#include "../dos/machine.h"
-#include "../dos/wait.h"
-#include "pm_state.h"
+#include "internal/machine.h"
+#include "internal/pm_state.h"
+#include "internal/wait.h"
 
 namespace platform::pm {
 namespace {

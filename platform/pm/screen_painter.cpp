@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "../screen/desktop_screen.h"
+#include "internal/desktop_screen.h"
 #include "title_font.h"
 
 namespace platform::pm {

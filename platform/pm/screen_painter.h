@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "../gpi/region.h"
+#include "internal/region.h"
 
 namespace platform::pm {
 

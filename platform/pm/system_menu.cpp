@@ -2,7 +2,7 @@
 // pointer captured until an item is chosen (a WM_SYSCOMMAND to the frame) or the menu is
 // dismissed by a press outside it.
 #include "frame_layout.h"
-#include "pm_state.h"
+#include "internal/pm_state.h"
 
 namespace platform::pm {
 namespace {

@@ -1,9 +1,9 @@
 // The pool behind WaitWord: a deque never shrinks, so every word keeps its address for good.
-#include "wait_words.h"
-
 #include <deque>
 #include <mutex>
 #include <vector>
+
+#include "internal/pm_wait_words.h"
 
 namespace platform::pm {
 namespace {

@@ -1,7 +1,7 @@
 // Window classes and the default window procedure.
 #include <cstring>
 
-#include "pm_state.h"
+#include "internal/pm_state.h"
 
 using namespace platform::pm;
 

@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "frame_layout.h"
-#include "pm_state.h"
+#include "internal/pm_state.h"
 
 namespace platform::pm {
 namespace {

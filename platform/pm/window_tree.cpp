@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pm_state.h"
+#include "internal/pm_state.h"
 
 namespace platform::pm {
 namespace {

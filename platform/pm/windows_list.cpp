@@ -1,9 +1,9 @@
 // Publishes the top-level windows to the machine, for tools that list them.
 #include <cstdio>
 
-#include "../dos/machine.h"
-#include "../dos/wait.h"
-#include "pm_state.h"
+#include "internal/machine.h"
+#include "internal/pm_state.h"
+#include "internal/wait.h"
 
 namespace platform::pm {
 

@@ -19,13 +19,13 @@
 #include <string>
 #include <thread>
 
-#include "../dos/machine.h"
-#include "../screen/desktop_screen.h"
 #include "display_choice.h"
 #include "host_input.h"
 #include "host_joysticks.h"
+#include "internal/desktop_screen.h"
+#include "internal/machine.h"
+#include "internal/surface_pixels.h"
 #include "letterbox.h"
-#include "surface_pixels.h"
 #include "word_watcher.h"
 
 #if defined(__SANITIZE_THREAD__)

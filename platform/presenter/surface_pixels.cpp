@@ -1,9 +1,9 @@
 // Pixel decoding of the screen formats (bytes in memory order, as their codes say).
-#include "surface_pixels.h"
+#include "internal/surface_pixels.h"
 
 #include <platform/dive.h>
 
-#include "../screen/pixel_formats.h"
+#include "internal/pixel_formats.h"
 
 namespace platform::presenter {
 namespace {

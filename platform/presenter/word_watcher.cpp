@@ -1,7 +1,7 @@
 // Sleeping on a change counter through the platform's futex waits.
 #include "word_watcher.h"
 
-#include "../dos/wait.h"
+#include "internal/wait.h"
 
 namespace platform::presenter {
 

@@ -1,6 +1,6 @@
 // The desktop surface: reserved once per machine in the arena and described in the machine's
 // display state, so every process of the machine maps the same pixels at the same address.
-#include "desktop_screen.h"
+#include "internal/desktop_screen.h"
 
 #include <atomic>
 #include <cstdio>
@@ -8,9 +8,9 @@
 #include <mutex>
 #include <string>
 
-#include "../dos/machine.h"
-#include "../dos/wait.h"
-#include "pixel_formats.h"
+#include "internal/machine.h"
+#include "internal/pixel_formats.h"
+#include "internal/wait.h"
 #include "screen_settings.h"
 
 namespace platform {

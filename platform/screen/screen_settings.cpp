@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pixel_formats.h"
+#include "internal/pixel_formats.h"
 
 namespace platform {
 namespace {

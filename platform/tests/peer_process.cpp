@@ -22,7 +22,8 @@ std::string programDirectory() {
     return s.substr(0, s.rfind('/'));
 }
 
-PeerProcess::PeerProcess(const std::vector<std::string>& args, const std::string& machine) {
+PeerProcess::PeerProcess(const std::vector<std::string>& args, const std::string& machine,
+                         const std::string& programName) {
     int out[2], in[2];
     if (pipe(out) != 0 || pipe(in) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
@@ -32,7 +33,7 @@ PeerProcess::PeerProcess(const std::vector<std::string>& args, const std::string
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addclose(&actions, in[1]);
 
-    std::string program = programDirectory() + "/platform_peer";
+    std::string program = programDirectory() + "/" + programName;
     std::vector<std::string> argStore{program};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;

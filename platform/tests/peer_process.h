@@ -9,8 +9,10 @@
 
 class PeerProcess {
   public:
-    // Starts platform_peer (beside this test program) with the arguments, on the given machine.
-    PeerProcess(const std::vector<std::string>& args, const std::string& machine);
+    // Starts the program (platform_peer unless named; beside this test program) with the
+    // arguments, on the given machine.
+    PeerProcess(const std::vector<std::string>& args, const std::string& machine,
+                const std::string& programName = "platform_peer");
     ~PeerProcess();
     PeerProcess(const PeerProcess&) = delete;
     PeerProcess& operator=(const PeerProcess&) = delete;

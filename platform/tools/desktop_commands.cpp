@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "../presenter/surface_pixels.h"
-#include "../screen/desktop_screen.h"
 #include "commands.h"
+#include "internal/desktop_screen.h"
+#include "internal/surface_pixels.h"
 #include "png_file.h"
 
 namespace platformctl {

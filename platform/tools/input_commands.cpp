@@ -9,10 +9,9 @@
 #include <cstdio>
 #include <functional>
 
-#include "../dos/machine.h"
-#include "../pm/key_translation.h"
-#include "../screen/desktop_screen.h"
 #include "commands.h"
+#include "internal/desktop_screen.h"
+#include "internal/key_translation.h"
 
 namespace platformctl {
 namespace {
@@ -23,8 +22,7 @@ constexpr uint8_t kShift = 0x2A;
 
 // The desktop's host must be alive, or the input would wait in the ring for nobody.
 bool desktopHosted(const char* command) {
-    platform::MachineSegment* m = platform::machine();
-    const uint32_t host = m ? m->display.desktopHostPid.load() : 0;
+    const uint32_t host = platform::desktopHostPid();
     if (host && (kill(static_cast<pid_t>(host), 0) == 0 || errno == EPERM)) return true;
     complain(command,
              std::string("no process hosts the desktop of machine '") +

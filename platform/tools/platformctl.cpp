@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "../dos/machine.h"
 #include "commands.h"
 
 namespace {
@@ -45,17 +44,12 @@ int listMachines(const std::vector<std::string>&) {
 }
 
 int listSessions(const std::vector<std::string>&) {
-    platform::MachineSegment* m = platform::machine();
-    if (!m) return 1;
+    if (!platform::machineName()) return 1;
     const ULONG front = platform::foregroundSession();
-    platform::MachineLock lock;
-    for (int id = 0; id < platform::kMaxSessions; ++id) {
-        const platform::Session& s = m->sessions[id];
-        if (s.state == platform::kSessionFree) continue;
-        std::printf("%d%s %s pid=%u %s\n", id, static_cast<ULONG>(id) == front ? "*" : "",
-                    s.state == platform::kSessionRunning ? "running" : "ended", s.pid,
-                    id == 0 ? "desktop" : s.program);
-    }
+    for (const platform::SessionInfo& s : platform::listSessions())
+        std::printf("%u%s %s pid=%u %s\n", s.id, s.id == front ? "*" : "",
+                    s.running ? "running" : "ended", s.pid,
+                    s.id == 0 ? "desktop" : s.program.c_str());
     return 0;
 }
 

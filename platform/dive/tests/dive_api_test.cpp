@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "../../screen/desktop_screen.h"
-#include "../../screen/pixel_formats.h"
 #include "../dive_blit.h"
+#include "internal/desktop_screen.h"
+#include "internal/pixel_formats.h"
 #include "pixel_reference.h"
 
 namespace {

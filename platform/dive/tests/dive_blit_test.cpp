@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "../../screen/pixel_formats.h"
 #include "guarded_memory.h"
+#include "internal/pixel_formats.h"
 #include "pixel_reference.h"
 
 namespace {

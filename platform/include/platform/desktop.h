@@ -4,6 +4,8 @@
 // are PM desktop coordinates: origin at the lower left, y upwards.
 #pragma once
 
+#include <platform/export.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,12 +15,14 @@ namespace platform {
 // Input for the desktop, routed by PM at once in the process that hosts it: keys to the focus
 // window as WM_CHAR, pointer messages to the capture window or the window under the pointer.
 // False when the machine is not attached or the input ring is full.
-bool injectKey(uint8_t pmScanCode, bool pressed);  // a press while down repeats
-bool injectPointerTo(int32_t x, int32_t y);        // absolute position
-bool injectPointerBy(int32_t dx, int32_t dy);      // motion, dy > 0 upwards
-bool injectButton(int button, bool pressed);       // buttons 1 to 3
+PLATFORM_API bool injectKey(uint8_t pmScanCode, bool pressed);  // a press while down repeats
+PLATFORM_API bool injectPointerTo(int32_t x, int32_t y);        // absolute position
+PLATFORM_API bool injectPointerBy(int32_t dx, int32_t dy);      // motion, dy > 0 upwards
+PLATFORM_API bool injectButton(int button, bool pressed);       // buttons 1 to 3
+// The process that hosts the desktop (PM), 0 while none has started it.
+PLATFORM_API uint32_t desktopHostPid();
 // Waits until PM has routed every event written so far (true), or the limit passes (false).
-bool waitDesktopInputRouted(uint32_t timeoutMs);
+PLATFORM_API bool waitDesktopInputRouted(uint32_t timeoutMs);
 
 struct DesktopPointer {
     int32_t x = 0;
@@ -29,13 +33,13 @@ struct DesktopPointer {
     // Constraint rectangle in screen coordinates (y downwards), inclusive corners.
     uint16_t constraint[4] = {0, 0, 0, 0};
 };
-DesktopPointer desktopPointer();
+PLATFORM_API DesktopPointer desktopPointer();
 
 // The rectangle the pointer is confined to: screen coordinates (y downwards), inclusive corners
 // x1, y1, x2, y2. Setting refuses a rectangle that is inverted or off the screen; a rectangle
 // partly off the screen is cut to it. The pointer moves inside at once.
-bool queryPointerConstraint(uint16_t rect[4]);
-bool setPointerConstraint(const uint16_t rect[4]);
+PLATFORM_API bool queryPointerConstraint(uint16_t rect[4]);
+PLATFORM_API bool setPointerConstraint(const uint16_t rect[4]);
 
 struct DesktopWindowInfo {
     uint32_t hwnd = 0;
@@ -45,13 +49,13 @@ struct DesktopWindowInfo {
     std::string title;
 };
 // Top-level windows, front to back.
-std::vector<DesktopWindowInfo> desktopWindows();
+PLATFORM_API std::vector<DesktopWindowInfo> desktopWindows();
 
 struct AlarmCounts {
     uint32_t warning = 0;
     uint32_t note = 0;
     uint32_t error = 0;
 };
-AlarmCounts desktopAlarms();
+PLATFORM_API AlarmCounts desktopAlarms();
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <platform/errors.h>
+#include <platform/export.h>
 #include <platform/os2def.h>
 
 extern "C" {
@@ -16,13 +17,13 @@ inline constexpr ULONG OPEN_SHARE_DENYNONE = 0x0040;
 inline constexpr ULONG OPEN_FLAGS_FAIL_ON_ERROR = 0x2000;
 
 // Opens a device by name; ERROR_FILE_NOT_FOUND when the machine has no such device.
-APIRET DosOpen(PCSZ name, HFILE* handle, PULONG action, ULONG size, ULONG attribute,
-               ULONG openFlags, ULONG openMode, PVOID extendedAttributes);
+PLATFORM_API APIRET DosOpen(PCSZ name, HFILE* handle, PULONG action, ULONG size, ULONG attribute,
+                            ULONG openFlags, ULONG openMode, PVOID extendedAttributes);
 // One device request: category and function select it; the parameter and data buffers go in
 // and out with their lengths.
-APIRET DosDevIOCtl(HFILE handle, ULONG category, ULONG function, PVOID parameter,
-                   ULONG parameterMax, PULONG parameterLength, PVOID data, ULONG dataMax,
-                   PULONG dataLength);
-APIRET DosClose(HFILE handle);
+PLATFORM_API APIRET DosDevIOCtl(HFILE handle, ULONG category, ULONG function, PVOID parameter,
+                                ULONG parameterMax, PULONG parameterLength, PVOID data,
+                                ULONG dataMax, PULONG dataLength);
+PLATFORM_API APIRET DosClose(HFILE handle);
 
 }  // extern "C"

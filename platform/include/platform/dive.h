@@ -6,6 +6,7 @@
 #pragma once
 
 #include <platform/errors.h>
+#include <platform/export.h>
 #include <platform/os2def.h>
 
 extern "C" {
@@ -73,16 +74,17 @@ struct SETUP_BLITTER {
 using PSETUP_BLITTER = SETUP_BLITTER*;
 static_assert(sizeof(SETUP_BLITTER) == 68);
 
-APIRET DiveQueryCaps(PDIVE_CAPS caps, ULONG planeBuffer);
-APIRET DiveOpen(HDIVE* dive, BOOL nonScreenInstance, PVOID* frameBuffer);
-APIRET DiveClose(HDIVE dive);
-APIRET DiveAllocImageBuffer(HDIVE dive, PULONG bufferNumber, FOURCC format, ULONG width,
-                            ULONG height, ULONG lineBytes, BYTE* image);
-APIRET DiveFreeImageBuffer(HDIVE dive, ULONG bufferNumber);
-APIRET DiveSetupBlitter(HDIVE dive, PSETUP_BLITTER setup);  // null switches the blitter off
-APIRET DiveSetSourcePalette(HDIVE dive, ULONG first, ULONG count, const BYTE* entries);
-APIRET DiveBlitImage(HDIVE dive, ULONG sourceBuffer, ULONG destinationBuffer);
-APIRET DiveAcquireFrameBuffer(HDIVE dive, PRECTL rect);
-APIRET DiveDeacquireFrameBuffer(HDIVE dive);
+PLATFORM_API APIRET DiveQueryCaps(PDIVE_CAPS caps, ULONG planeBuffer);
+PLATFORM_API APIRET DiveOpen(HDIVE* dive, BOOL nonScreenInstance, PVOID* frameBuffer);
+PLATFORM_API APIRET DiveClose(HDIVE dive);
+PLATFORM_API APIRET DiveAllocImageBuffer(HDIVE dive, PULONG bufferNumber, FOURCC format,
+                                         ULONG width, ULONG height, ULONG lineBytes, BYTE* image);
+PLATFORM_API APIRET DiveFreeImageBuffer(HDIVE dive, ULONG bufferNumber);
+PLATFORM_API APIRET DiveSetupBlitter(HDIVE dive,
+                                     PSETUP_BLITTER setup);  // null switches the blitter off
+PLATFORM_API APIRET DiveSetSourcePalette(HDIVE dive, ULONG first, ULONG count, const BYTE* entries);
+PLATFORM_API APIRET DiveBlitImage(HDIVE dive, ULONG sourceBuffer, ULONG destinationBuffer);
+PLATFORM_API APIRET DiveAcquireFrameBuffer(HDIVE dive, PRECTL rect);
+PLATFORM_API APIRET DiveDeacquireFrameBuffer(HDIVE dive);
 
 }  // extern "C"

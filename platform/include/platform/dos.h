@@ -5,6 +5,7 @@
 #pragma once
 
 #include <platform/errors.h>
+#include <platform/export.h>
 #include <platform/os2def.h>
 
 extern "C" {
@@ -19,11 +20,11 @@ inline constexpr ULONG OBJ_GIVEABLE = 0x0200;
 
 // Allocates cb bytes of zeroed shared memory at an address below 4 GiB that is the same in
 // every process of the machine. Only unnamed blocks are supported (name must be null).
-APIRET DosAllocSharedMem(PPVOID ppb, PCSZ name, ULONG cb, ULONG flags);
+PLATFORM_API APIRET DosAllocSharedMem(PPVOID ppb, PCSZ name, ULONG cb, ULONG flags);
 // Gives this process access to a gettable block by its address.
-APIRET DosGetSharedMem(PVOID pb, ULONG flags);
+PLATFORM_API APIRET DosGetSharedMem(PVOID pb, ULONG flags);
 // Gives up this process's access; the block is freed when no process has access any more.
-APIRET DosFreeMem(PVOID pb);
+PLATFORM_API APIRET DosFreeMem(PVOID pb);
 
 // ---- Semaphores -------------------------------------------------------------------------------
 inline constexpr ULONG DC_SEM_SHARED = 0x01;
@@ -31,25 +32,25 @@ inline constexpr ULONG SEM_INDEFINITE_WAIT = 0xFFFFFFFFu;
 inline constexpr ULONG SEM_IMMEDIATE_RETURN = 0;
 
 // Names are "\SEM32\..." and compared without regard to case. A named semaphore is shared.
-APIRET DosCreateEventSem(PCSZ name, PHEV phev, ULONG attr, BOOL posted);
-APIRET DosOpenEventSem(PCSZ name, PHEV phev);
-APIRET DosCloseEventSem(HEV hev);
+PLATFORM_API APIRET DosCreateEventSem(PCSZ name, PHEV phev, ULONG attr, BOOL posted);
+PLATFORM_API APIRET DosOpenEventSem(PCSZ name, PHEV phev);
+PLATFORM_API APIRET DosCloseEventSem(HEV hev);
 // Returns ERROR_ALREADY_POSTED (the post still counts) when the semaphore was posted already.
-APIRET DosPostEventSem(HEV hev);
+PLATFORM_API APIRET DosPostEventSem(HEV hev);
 // Stores the post count and clears it; ERROR_ALREADY_RESET when it was zero.
-APIRET DosResetEventSem(HEV hev, PULONG count);
-APIRET DosQueryEventSem(HEV hev, PULONG count);
+PLATFORM_API APIRET DosResetEventSem(HEV hev, PULONG count);
+PLATFORM_API APIRET DosQueryEventSem(HEV hev, PULONG count);
 // Waits until posted: ERROR_TIMEOUT when the limit runs out, ERROR_INTERRUPT when the thread
 // was killed, ERROR_SEM_OWNER_DIED when another process that had a shared semaphore open died.
-APIRET DosWaitEventSem(HEV hev, ULONG timeoutMs);
+PLATFORM_API APIRET DosWaitEventSem(HEV hev, ULONG timeoutMs);
 
-APIRET DosCreateMutexSem(PCSZ name, PHMTX phmtx, ULONG attr, BOOL owned);
-APIRET DosOpenMutexSem(PCSZ name, PHMTX phmtx);
-APIRET DosCloseMutexSem(HMTX hmtx);
+PLATFORM_API APIRET DosCreateMutexSem(PCSZ name, PHMTX phmtx, ULONG attr, BOOL owned);
+PLATFORM_API APIRET DosOpenMutexSem(PCSZ name, PHMTX phmtx);
+PLATFORM_API APIRET DosCloseMutexSem(HMTX hmtx);
 // Recursive per thread. ERROR_SEM_OWNER_DIED: the previous owner's process died; the caller
 // owns the mutex now.
-APIRET DosRequestMutexSem(HMTX hmtx, ULONG timeoutMs);
-APIRET DosReleaseMutexSem(HMTX hmtx);
+PLATFORM_API APIRET DosRequestMutexSem(HMTX hmtx, ULONG timeoutMs);
+PLATFORM_API APIRET DosReleaseMutexSem(HMTX hmtx);
 
 // ---- Queues -----------------------------------------------------------------------------------
 inline constexpr ULONG QUE_FIFO = 0;
@@ -67,18 +68,19 @@ struct REQUESTDATA {
 using PREQUESTDATA = REQUESTDATA*;
 
 // Names are "\QUEUES\...". Only the creating process reads; any process of the machine writes.
-APIRET DosCreateQueue(PHQUEUE phq, ULONG priority, PCSZ name);
-APIRET DosOpenQueue(PPID ppid, PHQUEUE phq, PCSZ name);
+PLATFORM_API APIRET DosCreateQueue(PHQUEUE phq, ULONG priority, PCSZ name);
+PLATFORM_API APIRET DosOpenQueue(PPID ppid, PHQUEUE phq, PCSZ name);
 // The data word is 32 bits: pbData must be a 32-bit address or a value cast to a pointer.
-APIRET DosWriteQueue(HQUEUE hq, ULONG request, ULONG cbData, PVOID pbData, ULONG priority);
+PLATFORM_API APIRET DosWriteQueue(HQUEUE hq, ULONG request, ULONG cbData, PVOID pbData,
+                                  ULONG priority);
 // With DCWW_NOWAIT and an empty queue: ERROR_QUE_EMPTY, and hsem is posted whenever an element
 // arrives from then on. With DCWW_WAIT: blocks until an element arrives, the queue is closed
 // (ERROR_QUE_INVALID_HANDLE) or the thread is killed (ERROR_INTERRUPT).
-APIRET DosReadQueue(HQUEUE hq, PREQUESTDATA request, PULONG cbData, PPVOID pbData, ULONG element,
-                    BOOL wait, BYTE* priority, HEV hsem);
-APIRET DosQueryQueue(HQUEUE hq, PULONG count);
+PLATFORM_API APIRET DosReadQueue(HQUEUE hq, PREQUESTDATA request, PULONG cbData, PPVOID pbData,
+                                 ULONG element, BOOL wait, BYTE* priority, HEV hsem);
+PLATFORM_API APIRET DosQueryQueue(HQUEUE hq, PULONG count);
 // The owner's close ends the queue: later reads and writes fail with ERROR_QUE_INVALID_HANDLE.
-APIRET DosCloseQueue(HQUEUE hq);
+PLATFORM_API APIRET DosCloseQueue(HQUEUE hq);
 
 // ---- Threads ----------------------------------------------------------------------------------
 using PFNTHREAD = void (*)(ULONG param);
@@ -86,16 +88,17 @@ inline constexpr ULONG CREATE_READY = 0;
 inline constexpr ULONG STACK_COMMITTED = 2;
 
 // The stack size is a minimum: threads get at least enough for the C library and sanitizers.
-APIRET DosCreateThread(PTID ptid, PFNTHREAD fn, ULONG param, ULONG flags, ULONG stackSize);
+PLATFORM_API APIRET DosCreateThread(PTID ptid, PFNTHREAD fn, ULONG param, ULONG flags,
+                                    ULONG stackSize);
 // Waits for the thread *ptid to end (tid 0: any thread that DosCreateThread started). A thread
 // that ended before the wait counts as ended once; after that, and for a thread that was never
 // started, the answer is ERROR_INVALID_THREADID.
-APIRET DosWaitThread(PTID ptid, ULONG wait);
+PLATFORM_API APIRET DosWaitThread(PTID ptid, ULONG wait);
 // Marks the thread killed: its current or next platform wait returns ERROR_INTERRUPT, and so
 // does every later one, so its loops end.
-APIRET DosKillThread(TID tid);
+PLATFORM_API APIRET DosKillThread(TID tid);
 // Thread id of the calling thread (1 is the thread that loaded the platform).
-TID DosQueryThreadId();
+PLATFORM_API TID DosQueryThreadId();
 
 inline constexpr ULONG PRTYS_PROCESS = 0;
 inline constexpr ULONG PRTYS_PROCESSTREE = 1;
@@ -106,20 +109,20 @@ inline constexpr ULONG PRTYC_REGULAR = 2;
 inline constexpr ULONG PRTYC_TIMECRITICAL = 3;
 inline constexpr ULONG PRTYC_FOREGROUNDSERVER = 4;
 // Best effort: never fails a valid call, even where the host refuses the change.
-APIRET DosSetPriority(ULONG scope, ULONG priorityClass, LONG delta, ULONG id);
+PLATFORM_API APIRET DosSetPriority(ULONG scope, ULONG priorityClass, LONG delta, ULONG id);
 
 // ---- Time -------------------------------------------------------------------------------------
 inline constexpr ULONG QSV_MS_COUNT = 14;
 // Fills the ULONGs iStart..iLast; QSV_MS_COUNT is the monotonic clock in milliseconds.
-APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID buffer, ULONG cbBuffer);
+PLATFORM_API APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID buffer, ULONG cbBuffer);
 // Sleeps; returns ERROR_INTERRUPT early when the thread is killed. 0 yields.
-APIRET DosSleep(ULONG ms);
+PLATFORM_API APIRET DosSleep(ULONG ms);
 
 // ---- Modules ----------------------------------------------------------------------------------
 // Finds a loaded module by name: "Zentravo.DLL" or "ZENTRAVO" finds libzentravo.so.
-APIRET DosQueryModuleHandle(PCSZ name, PHMODULE phmod);
+PLATFORM_API APIRET DosQueryModuleHandle(PCSZ name, PHMODULE phmod);
 // The file of a module found by DosQueryModuleHandle.
-APIRET DosQueryModuleName(HMODULE hmod, ULONG cbName, PSZ name);
+PLATFORM_API APIRET DosQueryModuleName(HMODULE hmod, ULONG cbName, PSZ name);
 
 // ---- Sessions ---------------------------------------------------------------------------------
 inline constexpr USHORT SSF_RELATED_INDEPENDENT = 0;
@@ -161,9 +164,9 @@ using PSTATUSDATA = STATUSDATA*;
 
 // Starts the program as a session of the calling process's machine: the child inherits the
 // environment and therefore the machine.
-APIRET DosStartSession(PSTARTDATA start, PULONG sessionId, PPID pid);
-APIRET DosSetSession(ULONG sessionId, PSTATUSDATA status);
+PLATFORM_API APIRET DosStartSession(PSTARTDATA start, PULONG sessionId, PPID pid);
+PLATFORM_API APIRET DosSetSession(ULONG sessionId, PSTATUSDATA status);
 // Makes a session the foreground one (0 is the desktop); fails for a session that has ended.
-APIRET DosSelectSession(ULONG sessionId);
+PLATFORM_API APIRET DosSelectSession(ULONG sessionId);
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 // right and top edges exclusive.
 #pragma once
 
+#include <platform/export.h>
 #include <platform/os2def.h>
 
 extern "C" {
@@ -36,16 +37,17 @@ inline constexpr LONG CRGN_AND = 6;
 inline constexpr LONG CRGN_DIFF = 7;
 
 // A region from count rectangles (none: an empty region); 0 on error.
-HRGN GpiCreateRegion(HPS hps, LONG count, const RECTL* rects);
-BOOL GpiDestroyRegion(HPS hps, HRGN hrgn);
+PLATFORM_API HRGN GpiCreateRegion(HPS hps, LONG count, const RECTL* rects);
+PLATFORM_API BOOL GpiDestroyRegion(HPS hps, HRGN hrgn);
 // Replaces the region's contents by count rectangles.
-BOOL GpiSetRegion(HPS hps, HRGN hrgn, LONG count, const RECTL* rects);
+PLATFORM_API BOOL GpiSetRegion(HPS hps, HRGN hrgn, LONG count, const RECTL* rects);
 // dest = src1 op src2 (CRGN_COPY ignores src2); the result's RGN_* kind, RGN_ERROR on error.
-LONG GpiCombineRegion(HPS hps, HRGN dest, HRGN src1, HRGN src2, LONG mode);
+PLATFORM_API LONG GpiCombineRegion(HPS hps, HRGN dest, HRGN src1, HRGN src2, LONG mode);
 // The bounding box; the region's RGN_* kind.
-LONG GpiQueryRegionBox(HPS hps, HRGN hrgn, PRECTL box);
+PLATFORM_API LONG GpiQueryRegionBox(HPS hps, HRGN hrgn, PRECTL box);
 // The region's rectangles (limited to *bound when it is given) in the order of ulDirection.
 // With no output array, crcReturned is the number of rectangles there are.
-BOOL GpiQueryRegionRects(HPS hps, HRGN hrgn, const RECTL* bound, PRGNRECT control, PRECTL rects);
+PLATFORM_API BOOL GpiQueryRegionRects(HPS hps, HRGN hrgn, const RECTL* bound, PRGNRECT control,
+                                      PRECTL rects);
 
 }  // extern "C"

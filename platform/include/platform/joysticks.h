@@ -5,6 +5,7 @@
 // the joysticks still there.
 #pragma once
 
+#include <platform/export.h>
 #include <platform/os2def.h>
 
 #include <cstdint>
@@ -24,18 +25,18 @@ struct JoystickReading {
 };
 
 // Plugs a joystick in at rest; its index, or -1 when every place is taken or there is no machine.
-int plugJoystick(JoystickSource source, uint32_t hostId);
+PLATFORM_API int plugJoystick(JoystickSource source, uint32_t hostId);
 // Unplugs joystick index; false when there is no such joystick.
-bool unplugJoystick(int index);
+PLATFORM_API bool unplugJoystick(int index);
 // Sets the two position values; false when there is no such joystick.
-bool moveJoystick(int index, int16_t x, int16_t y);
+PLATFORM_API bool moveJoystick(int index, int16_t x, int16_t y);
 // Sets (pressed) or clears one button (1 to 16); false when there is no such joystick or button.
-bool pressJoystickButton(int index, int button, bool pressed);
+PLATFORM_API bool pressJoystickButton(int index, int button, bool pressed);
 // How many joysticks are plugged in (0 without a machine).
-int joystickCount();
+PLATFORM_API int joystickCount();
 // The state of joystick index; false when there is no such joystick.
-bool readJoystick(int index, JoystickReading* reading);
+PLATFORM_API bool readJoystick(int index, JoystickReading* reading);
 // The index of the host joystick with that id, or -1.
-int findHostJoystick(uint32_t hostId);
+PLATFORM_API int findHostJoystick(uint32_t hostId);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // platform modules and for tools such as platformctl.
 #pragma once
 
+#include <platform/export.h>
 #include <platform/os2def.h>
 
 #include <string>
@@ -11,20 +12,29 @@ namespace platform {
 
 // The name of the machine (PLATFORM_MACHINE, or "pid-<pid>" for a machine of its own); null
 // when the process could not attach (the reason went to stderr).
-const char* machineName();
+PLATFORM_API const char* machineName();
 // The session this process runs in: 0 (the desktop) unless DosStartSession started it.
-ULONG currentSession();
+PLATFORM_API ULONG currentSession();
 // The session in front.
-ULONG foregroundSession();
+PLATFORM_API ULONG foregroundSession();
 // Waits until the foreground changes after the change counted by *seq (start with 0 to get the
 // current state at once); updates *seq and *foreground. ERROR_TIMEOUT when the limit passes.
-APIRET waitForegroundChange(ULONG* seq, ULONG* foreground, ULONG timeoutMs);
+PLATFORM_API APIRET waitForegroundChange(ULONG* seq, ULONG* foreground, ULONG timeoutMs);
 
 struct MachineInfo {
     std::string name;
     std::vector<ULONG> pids;
 };
 // The machines of this host that have live processes.
-std::vector<MachineInfo> listMachines();
+PLATFORM_API std::vector<MachineInfo> listMachines();
+
+struct SessionInfo {
+    ULONG id = 0;
+    bool running = false;  // false: ended, its id not yet reused
+    ULONG pid = 0;
+    std::string program;  // empty for the desktop (session 0)
+};
+// The sessions of this machine, by id; the desktop is session 0.
+PLATFORM_API std::vector<SessionInfo> listSessions();
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <platform/errors.h>
+#include <platform/export.h>
 #include <platform/gpi.h>
 #include <platform/os2def.h>
 
@@ -287,117 +288,120 @@ inline constexpr ERRORID PMERR_RECEIVER_GONE = 0x1058;   // the queue of a sent 
 inline constexpr ERRORID PMERR_INVALID_HPS = 0x207F;
 inline constexpr ERRORID PMERR_INVALID_HRGN = 0x2080;
 inline constexpr ERRORID PMERR_INV_RECT = 0x2081;
-inline constexpr ERRORID PMERR_DESKTOP_TAKEN = 0x10F0;  // another process hosts the desktop
+inline constexpr ERRORID PMERR_DESKTOP_TAKEN = 0x10F0;       // another process hosts the desktop
 inline constexpr ERRORID PMERR_RESOURCE_NOT_FOUND = 0x100A;  // no such resource in the module
 
 // ---- Anchor blocks
 // ------------------------------------------------------------------------------------- Initialises
 // PM for the calling thread. The first process of the machine to call it hosts the desktop; in any
 // other process it fails (0, the reason on stderr and in WinGetLastError(0)).
-HAB WinInitialize(ULONG options);
+PLATFORM_API HAB WinInitialize(ULONG options);
 // Ends PM for the calling thread (its message queue, if any, goes too).
-BOOL WinTerminate(HAB hab);
+PLATFORM_API BOOL WinTerminate(HAB hab);
 // The anchor block of the thread that created the window; 0 for no window.
-HAB WinQueryAnchorBlock(HWND hwnd);
+PLATFORM_API HAB WinQueryAnchorBlock(HWND hwnd);
 // The calling thread's last PM error, which is then cleared; 0 when there is none.
-ERRORID WinGetLastError(HAB hab);
+PLATFORM_API ERRORID WinGetLastError(HAB hab);
 
 // ---- Message queues
 // ------------------------------------------------------------------------------------
-HMQ WinCreateMsgQueue(HAB hab, LONG cmsg);
-BOOL WinDestroyMsgQueue(HMQ hmq);
+PLATFORM_API HMQ WinCreateMsgQueue(HAB hab, LONG cmsg);
+PLATFORM_API BOOL WinDestroyMsgQueue(HMQ hmq);
 // Waits for the next message of the thread's queue (sent messages are handled meanwhile).
 // FALSE for WM_QUIT, and when the thread is killed (DosKillThread).
-BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast);
-BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast, ULONG fl);
-MRESULT WinDispatchMsg(HAB hab, PQMSG pqmsg);
+PLATFORM_API BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast);
+PLATFORM_API BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast,
+                             ULONG fl);
+PLATFORM_API MRESULT WinDispatchMsg(HAB hab, PQMSG pqmsg);
 // From any thread. FALSE when the window does not exist or its queue is full.
-BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2);
+PLATFORM_API BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+PLATFORM_API BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2);
 // On the window's own thread a direct call; from another thread it waits for the answer,
 // handling messages sent to the calling thread meanwhile. 0 when the receiver's queue ends.
-MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+PLATFORM_API MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // ---- Classes and windows
 // ---------------------------------------------------------------------------------
-BOOL WinRegisterClass(HAB hab, PCSZ className, PFNWP proc, ULONG style, ULONG cbWindowData);
-MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-HWND WinCreateWindow(HWND hwndParent, PCSZ className, PCSZ text, ULONG style, LONG x, LONG y,
-                     LONG cx, LONG cy, HWND hwndOwner, HWND hwndInsertBehind, ULONG id,
-                     PVOID ctlData, PVOID presParams);
+PLATFORM_API BOOL WinRegisterClass(HAB hab, PCSZ className, PFNWP proc, ULONG style,
+                                   ULONG cbWindowData);
+PLATFORM_API MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+PLATFORM_API HWND WinCreateWindow(HWND hwndParent, PCSZ className, PCSZ text, ULONG style, LONG x,
+                                  LONG y, LONG cx, LONG cy, HWND hwndOwner, HWND hwndInsertBehind,
+                                  ULONG id, PVOID ctlData, PVOID presParams);
 // A frame window with the controls that *flCreateFlags asks for and, when clientClass is given,
 // a client window (id FID_CLIENT) of that class. 0 when the client refuses its WM_CREATE.
-HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG flCreateFlags, PCSZ clientClass,
-                        PCSZ title, ULONG clientStyle, HMODULE resources, ULONG id,
-                        PHWND phwndClient);
+PLATFORM_API HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG flCreateFlags,
+                                     PCSZ clientClass, PCSZ title, ULONG clientStyle,
+                                     HMODULE resources, ULONG id, PHWND phwndClient);
 // Destroys the window and its children; only on the window's own thread.
-BOOL WinDestroyWindow(HWND hwnd);
-BOOL WinIsWindow(HAB hab, HWND hwnd);
-BOOL WinIsWindowVisible(HWND hwnd);
-HWND WinQueryWindow(HWND hwnd, LONG cmd);
-HWND WinWindowFromID(HWND hwndParent, ULONG id);
-HWND WinWindowFromPoint(HWND hwnd, PPOINTL pptl, BOOL children);
-HWND WinQueryDesktopWindow(HAB hab, ULONG hdc);
-LONG WinQueryWindowText(HWND hwnd, LONG cch, PSZ buffer);
-BOOL WinSetWindowText(HWND hwnd, PCSZ text);
-ULONG WinQueryWindowULong(HWND hwnd, LONG index);
-BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG value);
-BOOL WinEnableWindow(HWND hwnd, BOOL enable);
-LONG WinQuerySysValue(HWND hwndDesktop, LONG index);
+PLATFORM_API BOOL WinDestroyWindow(HWND hwnd);
+PLATFORM_API BOOL WinIsWindow(HAB hab, HWND hwnd);
+PLATFORM_API BOOL WinIsWindowVisible(HWND hwnd);
+PLATFORM_API HWND WinQueryWindow(HWND hwnd, LONG cmd);
+PLATFORM_API HWND WinWindowFromID(HWND hwndParent, ULONG id);
+PLATFORM_API HWND WinWindowFromPoint(HWND hwnd, PPOINTL pptl, BOOL children);
+PLATFORM_API HWND WinQueryDesktopWindow(HAB hab, ULONG hdc);
+PLATFORM_API LONG WinQueryWindowText(HWND hwnd, LONG cch, PSZ buffer);
+PLATFORM_API BOOL WinSetWindowText(HWND hwnd, PCSZ text);
+PLATFORM_API ULONG WinQueryWindowULong(HWND hwnd, LONG index);
+PLATFORM_API BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG value);
+PLATFORM_API BOOL WinEnableWindow(HWND hwnd, BOOL enable);
+PLATFORM_API LONG WinQuerySysValue(HWND hwndDesktop, LONG index);
 
 // ---- Position, size, z-order
 // -------------------------------------------------------------------------------
-BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl);
-BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp);
-BOOL WinQueryWindowRect(HWND hwnd, PRECTL prcl);
-BOOL WinShowWindow(HWND hwnd, BOOL show);
-BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL pptl, LONG count);
+PLATFORM_API BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx,
+                                  LONG cy, ULONG fl);
+PLATFORM_API BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp);
+PLATFORM_API BOOL WinQueryWindowRect(HWND hwnd, PRECTL prcl);
+PLATFORM_API BOOL WinShowWindow(HWND hwnd, BOOL show);
+PLATFORM_API BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL pptl, LONG count);
 // fClient TRUE: *prcl is a client rectangle, turned into its frame rectangle; FALSE: the reverse.
-BOOL WinCalcFrameRect(HWND hwndFrame, PRECTL prcl, BOOL fClient);
+PLATFORM_API BOOL WinCalcFrameRect(HWND hwndFrame, PRECTL prcl, BOOL fClient);
 // From now on the window gets WM_VRNDISABLED before and WM_VRNENABLED after every change of its
 // visible region.
-BOOL WinSetVisibleRegionNotify(HWND hwnd, BOOL enable);
+PLATFORM_API BOOL WinSetVisibleRegionNotify(HWND hwnd, BOOL enable);
 
 // ---- Focus and activation
 // ---------------------------------------------------------------------------------
-BOOL WinSetFocus(HWND hwndDesktop, HWND hwnd);
-HWND WinQueryFocus(HWND hwndDesktop);
-HWND WinQueryActiveWindow(HWND hwndDesktop);
+PLATFORM_API BOOL WinSetFocus(HWND hwndDesktop, HWND hwnd);
+PLATFORM_API HWND WinQueryFocus(HWND hwndDesktop);
+PLATFORM_API HWND WinQueryActiveWindow(HWND hwndDesktop);
 
 // ---- Painting
 // ------------------------------------------------------------------------------------------------
-BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL includeChildren);
-BOOL WinValidateRect(HWND hwnd, const RECTL* prcl, BOOL includeChildren);
-BOOL WinQueryUpdateRect(HWND hwnd, PRECTL prcl);
-HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint);
-BOOL WinEndPaint(HPS hps);
-HPS WinGetPS(HWND hwnd);
-BOOL WinReleasePS(HPS hps);
+PLATFORM_API BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL includeChildren);
+PLATFORM_API BOOL WinValidateRect(HWND hwnd, const RECTL* prcl, BOOL includeChildren);
+PLATFORM_API BOOL WinQueryUpdateRect(HWND hwnd, PRECTL prcl);
+PLATFORM_API HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint);
+PLATFORM_API BOOL WinEndPaint(HPS hps);
+PLATFORM_API HPS WinGetPS(HWND hwnd);
+PLATFORM_API BOOL WinReleasePS(HPS hps);
 // Fills hrgn with the window's visible region in window coordinates; RGN_NULL, RGN_RECT,
 // RGN_COMPLEX, or RGN_ERROR.
-LONG WinQueryVisibleRegion(HWND hwnd, HRGN hrgn);
+PLATFORM_API LONG WinQueryVisibleRegion(HWND hwnd, HRGN hrgn);
 
 // ---- Pointer and capture
 // -----------------------------------------------------------------------------------
-BOOL WinQueryPointerPos(HWND hwndDesktop, PPOINTL pptl);
-BOOL WinSetPointerPos(HWND hwndDesktop, LONG x, LONG y);
-HPOINTER WinQuerySysPointer(HWND hwndDesktop, LONG id, BOOL copy);
+PLATFORM_API BOOL WinQueryPointerPos(HWND hwndDesktop, PPOINTL pptl);
+PLATFORM_API BOOL WinSetPointerPos(HWND hwndDesktop, LONG x, LONG y);
+PLATFORM_API HPOINTER WinQuerySysPointer(HWND hwndDesktop, LONG id, BOOL copy);
 // No pointer (0) hides it.
-BOOL WinSetPointer(HWND hwndDesktop, HPOINTER hptr);
-HPOINTER WinQueryPointer(HWND hwndDesktop);
+PLATFORM_API BOOL WinSetPointer(HWND hwndDesktop, HPOINTER hptr);
+PLATFORM_API HPOINTER WinQueryPointer(HWND hwndDesktop);
 // All pointer messages go to hwnd; NULLHANDLE ends the capture.
-BOOL WinSetCapture(HWND hwndDesktop, HWND hwnd);
-HWND WinQueryCapture(HWND hwndDesktop);
+PLATFORM_API BOOL WinSetCapture(HWND hwndDesktop, HWND hwnd);
+PLATFORM_API HWND WinQueryCapture(HWND hwndDesktop);
 
 // ---- Alarms
 // ---------------------------------------------------------------------------------------------------
 // Counted machine-wide (platform/desktop.h); a presenter may flash.
-BOOL WinAlarm(HWND hwndDesktop, ULONG type);
+PLATFORM_API BOOL WinAlarm(HWND hwndDesktop, ULONG type);
 
 // ---- Dialogs
 // Loads dialog template id from the module's resources and creates it with the dialog
 // procedure; 0 when the module carries no such template (PMERR_RESOURCE_NOT_FOUND).
-HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP dialogProc, HMODULE hmod, ULONG id,
-                PVOID createParams);
+PLATFORM_API HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP dialogProc, HMODULE hmod,
+                             ULONG id, PVOID createParams);
 
 }  // extern "C"

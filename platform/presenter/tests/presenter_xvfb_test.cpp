@@ -16,12 +16,12 @@
 #include <sstream>
 #include <thread>
 
-#include "../../screen/desktop_screen.h"
 #include "../letterbox.h"
 #include "../presenter.h"
-#include "../surface_pixels.h"
 #include "desktop_host.h"
 #include "host_window_close.h"
+#include "internal/desktop_screen.h"
+#include "internal/surface_pixels.h"
 #include "xwd_image.h"
 
 namespace {

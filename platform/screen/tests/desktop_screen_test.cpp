@@ -2,7 +2,7 @@
 // settings, found at the same address by every later process, kept when its creator leaves,
 // and refused with a clear message when the settings are bad. Helper processes are this
 // program run again with "--peer".
-#include "../desktop_screen.h"
+#include "internal/desktop_screen.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "../../dos/machine.h"
-#include "../../dos/wait.h"
-#include "../pixel_formats.h"
+#include "internal/machine.h"
+#include "internal/pixel_formats.h"
+#include "internal/wait.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "../pixel_formats.h"
+#include "internal/pixel_formats.h"
 
 namespace {
 

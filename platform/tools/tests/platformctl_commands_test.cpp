@@ -14,9 +14,9 @@
 #include <sstream>
 #include <tuple>
 
-#include "../../presenter/surface_pixels.h"
 #include "../../presenter/tests/desktop_host.h"
-#include "../../screen/desktop_screen.h"
+#include "internal/desktop_screen.h"
+#include "internal/surface_pixels.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // sleeps; nothing here shortens or fakes them.
 #pragma once
 
+#include <platform/export.h>
 #include <platform/os2def.h>
 
 #include <cstddef>
@@ -18,13 +19,13 @@ struct TimerProbeWait {
 };
 
 // Forgets the waits seen so far and any planned failure.
-void timerProbeReset();
+PLATFORM_API void timerProbeReset();
 // The waits seen since the last reset, oldest first (the most recent 4096 of them).
-std::vector<TimerProbeWait> timerProbeWaits();
+PLATFORM_API std::vector<TimerProbeWait> timerProbeWaits();
 // Waits until at least count requests have been seen since the last reset, or until timeoutMs
 // have passed; true when they have.
-bool timerProbeAwait(size_t count, ULONG timeoutMs);
+PLATFORM_API bool timerProbeAwait(size_t count, ULONG timeoutMs);
 // Makes one request fail: the one after the next `after` requests returns `code` at once.
-void timerProbeFailAfter(size_t after, APIRET code);
+PLATFORM_API void timerProbeFailAfter(size_t after, APIRET code);
 
 }  // namespace platform

@@ -15,8 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "../gpi/region.h"
-#include "wait_words.h"
+#include "internal/pm_wait_words.h"
+#include "internal/region.h"
 
 namespace platform::pm {
 

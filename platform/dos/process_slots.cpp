@@ -1,0 +1,49 @@
+// The process table of a machine: who a slot belongs to, whether that process still runs, and
+// the clean-up when it has gone.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "internal/wait.h"
+#include "machine_attachment.h"
+
+namespace platform {
+
+std::string hex(uint64_t v) {
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+    return buf;
+}
+
+uint64_t processStartTime(uint32_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return 0;
+    auto close = line.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    std::vector<std::string> fields;
+    while (rest >> field) fields.push_back(field);
+    // fields[0] is the state (field 3), fields[19] the start time (field 22).
+    if (fields.size() < 20) return 0;
+    if (fields[0] == "Z" || fields[0] == "X") return 0;
+    return std::strtoull(fields[19].c_str(), nullptr, 10);
+}
+
+bool slotAlive(const ProcessSlot& p) {
+    return p.pid != 0 && processStartTime(p.pid) == p.startTime;
+}
+
+void dropSlot(MachineSegment& m, int slot, bool died) {
+    uint32_t pid = m.processes[slot].pid;
+    releaseProcessObjects(m, slot, died);
+    endSessionsOf(m, pid);
+    m.processes[slot] = ProcessSlot{};
+    bumpAndWake(m.membersSeq);
+}
+
+}  // namespace platform
