@@ -4,6 +4,7 @@
 // frames to close, PM's hidden and captured pointer turns the host mouse relative, and an
 // unchanging screen lets the presenter sleep.
 #include <sys/resource.h>
+#include <testing/desktop_host.h>
 
 #include <atomic>
 #include <cstdio>
@@ -13,7 +14,6 @@
 
 #include "../letterbox.h"
 #include "../presenter.h"
-#include "desktop_host.h"
 #include "host_window_close.h"
 #include "internal/desktop_screen.h"
 #include "internal/surface_pixels.h"

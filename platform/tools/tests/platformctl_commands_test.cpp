@@ -5,6 +5,7 @@
 #include <platform/dos.h>
 #include <png.h>
 #include <sys/wait.h>
+#include <testing/desktop_host.h>
 
 #include <cstdio>
 #include <fstream>
@@ -13,7 +14,6 @@
 #include <sstream>
 #include <tuple>
 
-#include "../../presenter/tests/desktop_host.h"
 #include "internal/desktop_screen.h"
 #include "internal/surface_pixels.h"
 
