@@ -36,8 +36,8 @@ int32_t swapFrameBuffer(int32_t width, int32_t height, int32_t depth, uint32_t f
     if (!chooseFrameFourcc(depth, formatFlags, &fourcc)) return 1;
     mglclient.frameFourcc = fourcc;
 
-    // Left open by the original design: a buffer that cannot be had gives result 4, and
-    // presentation stays suspended until a later KVC_reinit succeeds.
+    // A buffer that cannot be had gives result 4, and presentation stays suspended until a later
+    // KVC_reinit succeeds: the old buffer is freed already, so there is nothing to show.
     uint8_t* frame = allocateFrameBuffer(width, height, depth);
     if (!frame) {
         kvcLog("Could not allocate a video buffer of %d x %d %dbpp.\n", width, height, depth);

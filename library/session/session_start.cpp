@@ -66,9 +66,9 @@ extern "C" int32_t KVC_init(int32_t width, int32_t height, int32_t depth, uint32
     if (setupBlitter() != 0) return 2;
     sharedStore(mglclient.fullScreenActive, 0);
 
-    // Left open by the original design: a frame buffer or packet that cannot be had, a display
-    // thread that cannot start or a window that cannot be opened end the start with result 4
-    // (the log says which), so a client never draws into memory it does not have.
+    // A frame buffer or packet that cannot be had, a display thread that cannot start or a
+    // window that cannot be opened end the start with result 4 (the log says which): a client
+    // that went on would draw into memory it does not have, or present to nobody.
     uint8_t* frame = allocateFrameBuffer(width, height, depth);
     void* packet = frame ? allocateShared(sizeof(Kavrith_packet)) : nullptr;
     if (!frame || !packet) {

@@ -7,7 +7,37 @@
 #include <cstring>
 
 namespace platform::pm {
+namespace {
 
+struct ScanCharacter {
+    uint8_t scan;
+    char character;  // the same with and without shift
+};
+// Keys outside the two rows whose character does not change with shift: space, the keypad's
+// operators and its Enter.
+constexpr ScanCharacter kSameShifted[] = {
+    {0x39, ' '}, {0x37, '*'}, {0x4A, '-'}, {0x4E, '+'}, {0x5C, '/'}, {0x5A, '\r'},
+};
+
+struct ScanVirtualKey {
+    uint8_t scan;
+    USHORT virtualKey;
+};
+// Scan codes with a virtual key (F1-F10, 0x3B-0x44, follow from their order).
+constexpr ScanVirtualKey kVirtualKeys[] = {
+    {0x01, VK_ESC},       {0x0E, VK_BACKSPACE}, {0x0F, VK_TAB},     {0x1C, VK_NEWLINE},
+    {0x1D, VK_CTRL},      {0x5B, VK_CTRL},      {0x2A, VK_SHIFT},   {0x36, VK_SHIFT},
+    {0x38, VK_ALT},       {0x5E, VK_ALT},       {0x39, VK_SPACE},   {0x3A, VK_CAPSLOCK},
+    {0x45, VK_NUMLOCK},   {0x57, VK_F1 + 10},   {0x58, VK_F1 + 11}, {0x5A, VK_ENTER},
+    {0x5D, VK_PRINTSCRN}, {0x5F, VK_PAUSE},     {0x60, VK_HOME},    {0x61, VK_UP},
+    {0x62, VK_PAGEUP},    {0x63, VK_LEFT},      {0x64, VK_RIGHT},   {0x65, VK_END},
+    {0x66, VK_DOWN},      {0x67, VK_PAGEDOWN},  {0x68, VK_INSERT},  {0x69, VK_DELETE},
+    {0x6E, VK_BREAK},
+};
+
+}  // namespace
+
+// Looks the scan code up in the two character rows of a US keyboard and the tables above.
 KeyMeaning keyMeaning(uint8_t scan) {
     static const char* const plainRow =
         "\0\x1b"
@@ -21,99 +51,11 @@ KeyMeaning keyMeaning(uint8_t scan) {
         k.plain = plainRow[scan];
         k.shifted = shiftRow[scan];
     }
-    if (scan == 0x39) k.plain = k.shifted = ' ';
-    if (scan == 0x37) k.plain = k.shifted = '*';
-    if (scan == 0x4A) k.plain = k.shifted = '-';
-    if (scan == 0x4E) k.plain = k.shifted = '+';
-    if (scan == 0x5C) k.plain = k.shifted = '/';
-    switch (scan) {
-        case 0x01:
-            k.virtualKey = VK_ESC;
-            break;
-        case 0x0E:
-            k.virtualKey = VK_BACKSPACE;
-            break;
-        case 0x0F:
-            k.virtualKey = VK_TAB;
-            break;
-        case 0x1C:
-            k.virtualKey = VK_NEWLINE;
-            break;
-        case 0x1D:
-        case 0x5B:
-            k.virtualKey = VK_CTRL;
-            break;
-        case 0x2A:
-        case 0x36:
-            k.virtualKey = VK_SHIFT;
-            break;
-        case 0x38:
-        case 0x5E:
-            k.virtualKey = VK_ALT;
-            break;
-        case 0x39:
-            k.virtualKey = VK_SPACE;
-            break;
-        case 0x3A:
-            k.virtualKey = VK_CAPSLOCK;
-            break;
-        case 0x45:
-            k.virtualKey = VK_NUMLOCK;
-            break;
-        case 0x57:
-            k.virtualKey = VK_F1 + 10;
-            break;
-        case 0x58:
-            k.virtualKey = VK_F1 + 11;
-            break;
-        case 0x5A:
-            k.virtualKey = VK_ENTER;
-            k.plain = k.shifted = '\r';
-            break;
-        case 0x5D:
-            k.virtualKey = VK_PRINTSCRN;
-            break;
-        case 0x5F:
-            k.virtualKey = VK_PAUSE;
-            break;
-        case 0x60:
-            k.virtualKey = VK_HOME;
-            break;
-        case 0x61:
-            k.virtualKey = VK_UP;
-            break;
-        case 0x62:
-            k.virtualKey = VK_PAGEUP;
-            break;
-        case 0x63:
-            k.virtualKey = VK_LEFT;
-            break;
-        case 0x64:
-            k.virtualKey = VK_RIGHT;
-            break;
-        case 0x65:
-            k.virtualKey = VK_END;
-            break;
-        case 0x66:
-            k.virtualKey = VK_DOWN;
-            break;
-        case 0x67:
-            k.virtualKey = VK_PAGEDOWN;
-            break;
-        case 0x68:
-            k.virtualKey = VK_INSERT;
-            break;
-        case 0x69:
-            k.virtualKey = VK_DELETE;
-            break;
-        case 0x6E:
-            k.virtualKey = VK_BREAK;
-            break;
-        default:
-            if (scan >= 0x3B && scan <= 0x44)
-                k.virtualKey = static_cast<uint16_t>(VK_F1 + (scan - 0x3B));
-            break;
-    }
+    for (const ScanCharacter& c : kSameShifted)
+        if (c.scan == scan) k.plain = k.shifted = c.character;
+    for (const ScanVirtualKey& v : kVirtualKeys)
+        if (v.scan == scan) k.virtualKey = v.virtualKey;
+    if (scan >= 0x3B && scan <= 0x44) k.virtualKey = static_cast<uint16_t>(VK_F1 + (scan - 0x3B));
     return k;
 }
 

@@ -31,6 +31,8 @@ TEST(ViewportClamp, FollowsTheFixedOrderOfSteps) {
     const ClampCase cases[] = {
         {"whole frame stays", {0, 0, 639, 479}, 640, 480, {0, 0, 639, 479}},
         {"beyond every edge", {-5, -5, 800, 600}, 640, 480, {0, 0, 639, 479}},
+        {"right edge one past the frame", {0, 0, 640, 479}, 640, 480, {0, 0, 639, 479}},
+        {"bottom edge one past the frame", {0, 0, 639, 480}, 640, 480, {0, 0, 639, 479}},
         {"right not beyond left", {10, 0, 10, 479}, 640, 480, {10, 0, 11, 479}},
         {"right left of left", {10, 0, 3, 479}, 640, 480, {10, 0, 11, 479}},
         {"bottom not below top", {0, 20, 639, 20}, 640, 480, {0, 20, 639, 21}},

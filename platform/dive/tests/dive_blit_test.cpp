@@ -4,6 +4,7 @@
 #include "../dive_blit.h"
 
 #include <gtest/gtest.h>
+#include <testing/guarded_memory.h>
 #include <unistd.h>
 
 #include <climits>
@@ -13,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "guarded_memory.h"
 #include "internal/pixel_formats.h"
 #include "pixel_reference.h"
 

@@ -1,6 +1,6 @@
 // GpiQueryRegionRects: the rectangles of a region in each direction, the control record
 // (counting, start, room, returned), the bounding rectangle, and the region calls' errors.
-#include "../../pm/tests/pm_test_support.h"
+#include <testing/pm_test_support.h>
 
 namespace {
 

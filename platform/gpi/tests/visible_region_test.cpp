@@ -1,6 +1,6 @@
 // A window's visible region under one, two and three overlapping windows, compared as
 // rectangle sets in window coordinates, left to right then top to bottom.
-#include "../../pm/tests/pm_test_support.h"
+#include <testing/pm_test_support.h>
 
 namespace {
 

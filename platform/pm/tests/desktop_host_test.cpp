@@ -2,12 +2,11 @@
 // refused PM but still writes input, rings alarms and reads the window list.
 #include <spawn.h>
 #include <sys/wait.h>
+#include <testing/pm_test_support.h>
 
 #include <cstring>
 #include <fstream>
 #include <iterator>
-
-#include "pm_test_support.h"
 
 extern char** environ;
 

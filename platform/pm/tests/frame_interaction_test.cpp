@@ -1,6 +1,6 @@
 // A person using frames with the pointer: moving by the title bar, sizing by the border,
 // minimising, maximising and restoring with the buttons, closing from the system menu.
-#include "pm_test_support.h"
+#include <testing/pm_test_support.h>
 
 namespace {
 

@@ -1,5 +1,5 @@
 // WinCalcFrameRect for each frame-creation flag, and the client that a frame of that size gets.
-#include "pm_test_support.h"
+#include <testing/pm_test_support.h>
 
 namespace {
 

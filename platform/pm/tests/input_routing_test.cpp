@@ -1,7 +1,7 @@
 // Input written at the machine's entry point reaching the right window: keys as WM_CHAR with
 // PM scan codes and KC_* flags at the focus window, pointer messages at the window under the
 // pointer (or the capture window) in that window's coordinates, kept inside the constraint.
-#include "pm_test_support.h"
+#include <testing/pm_test_support.h>
 
 namespace {
 

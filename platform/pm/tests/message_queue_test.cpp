@@ -2,11 +2,10 @@
 // (waiting for the answer, handling sends to the waiting thread meanwhile), the quit message,
 // the frame passing messages to its client, and the ends of a wait.
 #include <platform/dos.h>
+#include <testing/pm_test_support.h>
 
 #include <atomic>
 #include <chrono>
-
-#include "pm_test_support.h"
 
 namespace {
 

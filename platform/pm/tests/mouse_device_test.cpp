@@ -1,10 +1,9 @@
 // MOUSE$ round trip: category 7, function 0x6D reads and 0x6C sets the pointer's constraint
 // rectangle (8 bytes: x1, y1, x2, y2, screen coordinates with y downwards, corners inclusive).
 #include <platform/devices.h>
+#include <testing/pm_test_support.h>
 
 #include <array>
-
-#include "pm_test_support.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // Painting: uncovered parts of a window become its update region and bring WM_PAINT; PM draws
 // the desktop and the frames on the desktop surface itself.
+#include <testing/pm_test_support.h>
+
 #include "internal/desktop_screen.h"
-#include "pm_test_support.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // WM_VRNDISABLED before and WM_VRNENABLED after every change of a notified window's visible
 // region, for each kind of change, with the region still the old one at the first message and
 // already the new one at the second.
-#include "pm_test_support.h"
+#include <testing/pm_test_support.h>
 
 namespace {
 

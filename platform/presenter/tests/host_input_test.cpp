@@ -4,10 +4,9 @@
 #include "../host_input.h"
 
 #include <SDL2/SDL_events.h>
+#include <testing/desktop_host.h>
 
 #include <set>
-
-#include "desktop_host.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 #include <platform/joysticks.h>
 #include <sys/resource.h>
+#include <testing/desktop_host.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,7 +19,6 @@
 
 #include "../letterbox.h"
 #include "../presenter.h"
-#include "desktop_host.h"
 #include "host_window_close.h"
 #include "internal/desktop_screen.h"
 #include "internal/surface_pixels.h"

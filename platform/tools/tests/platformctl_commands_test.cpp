@@ -6,6 +6,7 @@
 #include <platform/joysticks.h>
 #include <png.h>
 #include <sys/wait.h>
+#include <testing/desktop_host.h>
 
 #include <cstdio>
 #include <fstream>
@@ -14,7 +15,6 @@
 #include <sstream>
 #include <tuple>
 
-#include "../../presenter/tests/desktop_host.h"
 #include "internal/desktop_screen.h"
 #include "internal/surface_pixels.h"
 

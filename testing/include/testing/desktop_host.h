@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <platform/desktop.h>
 #include <platform/pm.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,10 +21,7 @@ namespace presentertest {
 
 // A machine of the test's own. Call before any platform call.
 inline std::string chooseMachine(const char* name, const char* display) {
-    std::string machine = std::string(name) + "-" + std::to_string(getpid());
-    setenv("PLATFORM_MACHINE", machine.c_str(), 1);
-    setenv("PLATFORM_DISPLAY", display, 1);
-    return machine;
+    return testing_support::useOwnMachine(name, display);
 }
 
 struct Message {

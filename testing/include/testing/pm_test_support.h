@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <platform/desktop.h>
 #include <platform/pm.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,8 +19,7 @@
 namespace pmtest {
 
 inline void chooseMachine(const char* name) {
-    setenv("PLATFORM_MACHINE", (std::string(name) + "-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
+    testing_support::useOwnMachine(name);
 }
 
 struct Received {
