@@ -10,10 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../internal/fullscreen_state.h"  // NOLINT: the segment embeds the shared part
+
 namespace platform {
 
 inline constexpr uint32_t kMachineMagic = 0x5A4D4143;  // "ZMAC"
-inline constexpr uint32_t kMachineVersion = 2;
+inline constexpr uint32_t kMachineVersion = 3;
 inline constexpr size_t kMachineNameMax = 64;
 inline constexpr size_t kObjectNameMax = 256;
 inline constexpr int kMaxProcesses = 64;
@@ -23,6 +25,7 @@ inline constexpr int kMaxMutexSems = 256;
 inline constexpr int kMaxQueues = 128;
 inline constexpr int kQueueCapacity = 512;
 inline constexpr int kMaxSessions = 32;
+static_assert(kMaxSessions == kFullScreenSessions);
 
 // The 32-bit arena: the same addresses in every process of every machine.
 inline constexpr uintptr_t kArenaBase = 0x20000000;
@@ -200,6 +203,7 @@ struct MachineSegment {
     std::atomic<uint32_t> foreground;
     std::atomic<uint32_t> foregroundSeq;
     DisplayState display;
+    FullScreenState fullScreen;  // the full-screen sessions' screens and input (platform/mgl)
 };
 
 // The attached machine, or null when attaching failed (the reason went to stderr).

@@ -70,6 +70,7 @@ enum MGL_errorType : int {
     grInvalidDC = -6,    // not a live device context
     grBadFormat = -7,    // a custom context's depth, pixel format or pitch does not add up
     grAlreadyInit = -8,  // another session's MGL already holds the display
+    grDisplayInUse = -9,  // this session already has a display device context
 };
 
 // Mixes: MGL_REPLACE_MODE (12) is the plain copy of the source, the only one blits take.
