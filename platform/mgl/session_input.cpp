@@ -173,3 +173,14 @@ void EVT_setMousePos(int x, int y) {
 }
 
 }  // extern "C"
+
+namespace platform {
+
+bool fullScreenSessionActive(ULONG session) {
+    MachineSegment* m = machine();
+    if (!m) return false;
+    MachineLock lock;
+    return target(*m, session) != nullptr;
+}
+
+}  // namespace platform

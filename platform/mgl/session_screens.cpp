@@ -66,6 +66,7 @@ bool fullScreenSurface(ULONG session, FullScreenSurface* out) {
     out->height = fs.height;
     out->pitchBytes = fs.pitchBytes;
     out->fourcc = fs.fourcc;
+    out->bitsPerPixel = mgl::bytesPerPixel(fs.fourcc) * 8;
     for (int i = 0; i < 256; ++i) out->palette[i] = fs.palette[i];
     return true;
 }

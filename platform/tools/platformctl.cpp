@@ -3,6 +3,7 @@
 // windows, selects a session, sends keys, text, pointer moves and clicks to the desktop, saves
 // the screen as PNG and counts alarms.
 #include <platform/dos.h>
+#include <platform/fullscreen.h>
 #include <platform/machine.h>
 #include <unistd.h>
 
@@ -44,17 +45,39 @@ int listMachines(const std::vector<std::string>&) {
     return 0;
 }
 
+// Each session: its id (* for the one in front), state, process and program; a full-screen
+// session that holds MGL also shows its mode ("full-screen=640x480x32", or "=none" before one is
+// set).
 int listSessions(const std::vector<std::string>&) {
     platform::MachineSegment* m = platform::machine();
     if (!m) return 1;
     const ULONG front = platform::foregroundSession();
-    platform::MachineLock lock;
+    std::vector<std::string> lines(platform::kMaxSessions);
+    {
+        platform::MachineLock lock;
+        for (int id = 0; id < platform::kMaxSessions; ++id) {
+            const platform::Session& s = m->sessions[id];
+            if (s.state == platform::kSessionFree) continue;
+            char line[400];
+            std::snprintf(line, sizeof line, "%d%s %s pid=%u ", id,
+                          static_cast<ULONG>(id) == front ? "*" : "",
+                          s.state == platform::kSessionRunning ? "running" : "ended", s.pid);
+            lines[id] = std::string(line) + (id == 0 ? "desktop" : s.program);
+        }
+    }
     for (int id = 0; id < platform::kMaxSessions; ++id) {
-        const platform::Session& s = m->sessions[id];
-        if (s.state == platform::kSessionFree) continue;
-        std::printf("%d%s %s pid=%u %s\n", id, static_cast<ULONG>(id) == front ? "*" : "",
-                    s.state == platform::kSessionRunning ? "running" : "ended", s.pid,
-                    id == 0 ? "desktop" : s.program);
+        if (lines[id].empty()) continue;
+        std::string mode;
+        platform::FullScreenSurface surface;
+        if (platform::fullScreenSurface(static_cast<ULONG>(id), &surface))
+            mode = "full-screen=" + std::to_string(surface.width) + "x" +
+                   std::to_string(surface.height) + "x" +
+                   std::to_string(surface.bitsPerPixel) + " ";
+        else if (platform::fullScreenSessionActive(static_cast<ULONG>(id)))
+            mode = "full-screen=none ";
+        const size_t program = lines[id].find("pid=");
+        const size_t at = lines[id].find(' ', program) + 1;
+        std::printf("%s\n", lines[id].insert(at, mode).c_str());
     }
     return 0;
 }
@@ -75,19 +98,23 @@ const std::vector<Command>& commands() {
     using namespace platformctl;
     static const std::vector<Command> table = {
         {"machines", "", "list the machines of this host and their processes", false, listMachines},
-        {"sessions", "", "list the sessions of the machine; * marks the one in front", true,
-         listSessions},
+        {"sessions", "",
+         "list the sessions of the machine; * marks the one in front, full-screen=WxHxD the "
+         "mode a full-screen session shows",
+         true, listSessions},
         {"select", "ID", "bring session ID to the front (0 is the desktop)", true, selectSession},
         {"key", "CODE [ACTION]",
          "press a key by PM scan code 1-110 (30 is A, 28 Enter); ACTION press (default), down "
-         "or up; a down while down repeats",
+         "or up; a down while down repeats. Keys, text, pointer and buttons go to the session "
+         "in front: the desktop, or a full-screen session as MGL events",
          true, keyCommand},
         {"type", "TEXT ...",
          "type the text on a US keyboard (arguments joined by spaces), Shift where needed", true,
          typeCommand},
         {"pointer", "[X Y]",
-         "move the pointer to X Y (desktop coordinates, origin lower left); without X Y print "
-         "where it is, and whether it is hidden or captured",
+         "move the pointer to X Y (origin at the lower left of the front screen: the desktop, "
+         "or a full-screen session's mode); without X Y print where it is, and whether it is "
+         "hidden or captured",
          true, pointerCommand},
         {"motion", "DX DY", "move the pointer by DX DY (DY > 0 is up), as a mouse does", true,
          motionCommand},
@@ -97,7 +124,7 @@ const std::vector<Command>& commands() {
          true, buttonCommand},
         {"windows", "", "list the top-level windows front to back: handle, x y cx cy, flags, title",
          true, windowsCommand},
-        {"screenshot", "FILE.png", "save the screen of the session in front as a PNG file", true,
+        {"screenshot", "FILE.png", "save the screen of the session in front (the desktop or a full-screen mode) as a PNG file", true,
          screenshotCommand},
         {"alarms", "", "print how many warning, note and error alarms have sounded", true,
          alarmsCommand},

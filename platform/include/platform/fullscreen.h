@@ -17,6 +17,7 @@ struct FullScreenSurface {
     uint32_t address = 0;
     uint32_t width = 0, height = 0, pitchBytes = 0;
     ULONG fourcc = 0;           // "LUT8", "R565", "RGB3" or "RGB4"
+    uint32_t bitsPerPixel = 0;  // the mode's depth: 8, 16, 24 or 32
     uint32_t palette[256] = {};  // realised colours of a "LUT8" mode, 0x00RRGGBB
 };
 
@@ -30,6 +31,10 @@ void releaseFullScreenSurface(uint32_t address);
 // Counter bumped whenever a session's surface comes or goes (for waitWord-style watchers);
 // null without a machine.
 std::atomic<uint32_t>* fullScreenSurfacesCounter();
+
+// True when the session holds a full-screen display (its MGL is up): the screen shows its mode
+// while it is in front, and input goes to it as MGL events.
+bool fullScreenSessionActive(ULONG session);
 
 // Input for a full-screen session, queued as MGL events for its EVT_getNext. False when the
 // session has no MGL or its queue is full. Keys by MGL key code (a press of a key that is held

@@ -7,7 +7,10 @@
 #include <platform/fullscreen.h>
 #include <platform/machine.h>
 #include <platform/mgl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <set>
 #include <sstream>
@@ -155,6 +158,66 @@ TEST(MglSession, InputArrivesAsMglEventsInTheRecordLayout) {
         "event 8 639 43 4",  "end"};
     for (const std::string& line : expected) EXPECT_EQ(peer.readLine(), line);
     EXPECT_EQ(fullScreenInputWaiting(id), 0u);
+}
+
+// platformctl on the test's machine: its exit status and what it printed.
+struct CtlResult {
+    int status;
+    std::string output;
+};
+CtlResult platformctl(const std::string& arguments) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string dir = n > 0 ? std::string(self, static_cast<size_t>(n)) : "./x";
+    dir = dir.substr(0, dir.rfind('/'));
+    const std::string command = dir + "/platformctl --machine " + platform::machineName() + " " +
+                                arguments + " 2>&1";
+    CtlResult r{-1, ""};
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return r;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, p)) r.output += buffer;
+    const int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+TEST(MglSession, PlatformctlReachesTheFullScreenSessionInFront) {
+    SessionPeer peer(640, 480, 32);
+    ASSERT_TRUE(peer.started());
+    ASSERT_EQ(words(peer.readLine()).at(0), "ready");
+    const CtlResult sessions = platformctl("sessions");
+    EXPECT_NE(sessions.output.find(std::to_string(peer.session()) +
+                                   "* running pid="),
+              std::string::npos)
+        << sessions.output;
+    EXPECT_NE(sessions.output.find("full-screen=640x480x32 "), std::string::npos)
+        << sessions.output;
+
+    // PM scan code 1 (Esc) and 30 (A) arrive as MGL key codes 1 and 30; positions count from
+    // the lower left as on the desktop, so y 20 is row 459.
+    for (const char* command : {"key 1", "type a", "pointer 10 20", "motion 5 5", "button 2"})
+        EXPECT_EQ(platformctl(command).status, 0) << command;
+    peer.send("events");
+    const std::vector<std::string> expected = {
+        "event 1 0 0 256",       "event 4 0 0 256",   "event 1 0 0 7680",  "event 4 0 0 7680",
+        "event 64 10 459 0",     "event 64 15 454 0", "event 8 15 454 2",  "event 32 15 454 2",
+        "end"};
+    for (const std::string& line : expected) EXPECT_EQ(peer.readLine(), line);
+    EXPECT_EQ(platformctl("pointer").output, "15 25 full-screen\n");
+    EXPECT_EQ(platformctl("pointer 640 0").status, 2) << "off the mode";
+
+    const std::string png = "mgl_session_test_" + std::to_string(getpid()) + ".png";
+    ASSERT_EQ(platformctl("screenshot " + png).status, 0);
+    FILE* f = std::fopen(png.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    unsigned char header[24] = {};
+    EXPECT_EQ(std::fread(header, 1, sizeof header, f), sizeof header);
+    std::fclose(f);
+    std::remove(png.c_str());
+    // The PNG's own header: width 640, height 480.
+    EXPECT_EQ(header[18] << 8 | header[19], 640);
+    EXPECT_EQ(header[22] << 8 | header[23], 480);
 }
 
 }  // namespace
