@@ -10,8 +10,8 @@
 
 #include "../dos/machine.h"
 #include "../dos/wait.h"
-#include "../presenter/presenter.h"
 #include "../screen/desktop_screen.h"
+#include "internal/display_driver.h"
 #include "pm_state.h"
 
 namespace platform::pm {
@@ -114,7 +114,7 @@ void releaseAnchorBlock() {
         releaseDesktop();
     }
     stopInputRouter();
-    presenter::stopPresenter();
+    displayDriver().stop();
 }
 
 }  // namespace
@@ -159,7 +159,7 @@ HAB WinInitialize(ULONG) {
     }
     if (startRouter) {
         startInputRouter();
-        platform::presenter::startPresenter();
+        platform::displayDriver().start();
     }
     return t.hab;
 }
