@@ -111,6 +111,7 @@ struct Host {
     HostInput input;
     bool cursorHidden = false;
     bool hostFullScreen = false;
+    SDL_Rect windowed{};         // where the window was before it went full screen
     uint32_t mappedSurface = 0;  // the full-screen surface this process has mapped, 0: none
     Front front;
 
@@ -247,14 +248,32 @@ void followPointer(Host& h) {
 
 // The host window follows the front session: SDL's desktop full screen while a full-screen
 // session is in front, back as it was when the desktop returns. PLATFORM_FS_WINDOWED=1 keeps it
-// a window.
+// a window. A host without a window manager never acts on SDL's full-screen request, so the
+// window is also made borderless and laid over the whole display itself first.
 void followFront(Host& h) {
     const char* windowed = std::getenv("PLATFORM_FS_WINDOWED");
     const bool keepWindow = windowed && std::string(windowed) == "1";
     const bool want = fullScreenSessionActive(foregroundSession()) && !keepWindow;
-    if (want != h.hostFullScreen &&
-        SDL_SetWindowFullscreen(h.window, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
-        h.hostFullScreen = want;
+    if (want && !h.hostFullScreen) {
+        SDL_GetWindowPosition(h.window, &h.windowed.x, &h.windowed.y);
+        SDL_GetWindowSize(h.window, &h.windowed.w, &h.windowed.h);
+        SDL_Rect bounds{};
+        const int display = SDL_GetWindowDisplayIndex(h.window);
+        if (display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0) {
+            SDL_SetWindowBordered(h.window, SDL_FALSE);
+            SDL_SetWindowPosition(h.window, bounds.x, bounds.y);
+            SDL_SetWindowSize(h.window, bounds.w, bounds.h);
+        }
+        SDL_SetWindowFullscreen(h.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_RaiseWindow(h.window);
+        h.hostFullScreen = true;
+    } else if (!want && h.hostFullScreen) {
+        SDL_SetWindowFullscreen(h.window, 0);
+        SDL_SetWindowBordered(h.window, SDL_TRUE);
+        SDL_SetWindowSize(h.window, h.windowed.w, h.windowed.h);
+        SDL_SetWindowPosition(h.window, h.windowed.x, h.windowed.y);
+        h.hostFullScreen = false;
+    }
     const ULONG front = foregroundSession();
     const bool fullScreen = h.hostFullScreen;
     updateStatus([&](PresenterStatus& st) {
