@@ -1,6 +1,9 @@
 // MGL's own thread: it sleeps on the machine's foreground counter and calls the suspend
 // callback when this session leaves the front (MGL_DEACTIVATE) and when it comes back
-// (MGL_REACTIVATE). Calls come one at a time, in the order of the switches.
+// (MGL_REACTIVATE). Calls come one at a time, in the order of the switches. Stopping never
+// waits for the thread: a callback may be blocked on a lock that the caller of MGL_exit holds
+// (a server takes its mode lock around MGL_exit, and its deactivation takes the same lock), so
+// the thread is let go and ends by itself once its generation is over.
 #include <platform/dos.h>
 #include <platform/machine.h>
 
@@ -15,22 +18,22 @@ namespace {
 
 struct Watcher {
     std::mutex lock;
-    std::thread thread;
-    std::atomic<bool> stop{false};
+    bool running = false;
+    std::atomic<uint32_t> generation{0};  // a thread runs while the generation is its own
 };
 Watcher& watcher() {
     static Watcher* w = new Watcher;  // never destroyed: the thread may outlive statics
     return *w;
 }
 
-void run(ULONG session) {
+void run(ULONG session, uint32_t generation) {
     Watcher& w = watcher();
     ULONG seq = 0, front = 0;
     waitForegroundChange(&seq, &front, 0);
     bool inFront = front == session;
-    while (!w.stop.load()) {
+    while (w.generation.load() == generation) {
         if (waitForegroundChange(&seq, &front, SEM_INDEFINITE_WAIT) != NO_ERROR) break;
-        if (w.stop.load()) break;
+        if (w.generation.load() != generation) break;
         const bool now = front == session;
         if (now == inFront) continue;
         inFront = now;
@@ -49,23 +52,20 @@ void run(ULONG session) {
 void startSwitchWatcher(ULONG session) {
     Watcher& w = watcher();
     std::lock_guard guard(w.lock);
-    if (w.thread.joinable()) return;
-    w.stop.store(false);
-    w.thread = std::thread(run, session);
+    if (w.running) return;
+    w.running = true;
+    std::thread(run, session, w.generation.load()).detach();
 }
 
 void stopSwitchWatcher() {
     Watcher& w = watcher();
     std::lock_guard guard(w.lock);
-    if (!w.thread.joinable()) return;
-    w.stop.store(true);
+    if (!w.running) return;
+    w.running = false;
+    w.generation.fetch_add(1);
     // Foreground watchers take a bump without a change as "look again"; this one then sees
-    // the stop.
+    // that its generation is over.
     if (MachineSegment* m = machine()) bumpAndWake(m->foregroundSeq);
-    if (w.thread.get_id() == std::this_thread::get_id())
-        w.thread.detach();  // MGL_exit from inside the callback
-    else
-        w.thread.join();
 }
 
 }  // namespace platform::mgl
