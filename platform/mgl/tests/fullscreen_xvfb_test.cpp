@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "session_peer.h"
 
@@ -99,7 +100,21 @@ TEST_F(FullScreenXvfb, SessionFillsTheHostScreenAndTheHostKeyBringsTheDesktopBac
     EXPECT_EQ(platform::foregroundSession(), peer.session());
     EXPECT_EQ(waitForSize(screen), screen) << "the full-screen session covers the host screen";
 
+    // A host key reaches the session as MGL events (the A key is MGL key code 30), whatever
+    // pointer motion the window's move brought along.
     run("xdotool windowfocus --sync " + window);
+    run("xdotool key --window " + window + " a");
+    // The presenter delivers what the X server sends when it gets it: ask until both came.
+    std::vector<std::string> keys;
+    for (int i = 0; i < 50 && keys.size() < 2; ++i) {
+        if (i) usleep(100 * 1000);
+        peer.send("events");
+        for (std::string line = peer.readLine(); !line.empty() && line != "end";
+             line = peer.readLine())
+            if (line.rfind("event 64 ", 0) != 0) keys.push_back(line);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"event 1 0 0 7680", "event 4 0 0 7680"}));
+
     run("xdotool key --window " + window + " ctrl+alt+Home");
     EXPECT_EQ(peer.readLine(), "suspend " + std::to_string(MGL_DEACTIVATE))
         << "the session was told it left";
