@@ -9,8 +9,11 @@
 namespace kavrith {
 namespace {
 
-// The buffer context the blit reads, or null (logged) when the handle is not the client's.
+// The buffer context the blit reads, or null when there is none: 0 (no buffer attached, or its
+// attach failed; a client may go on presenting then, so this is not logged) or a handle that is
+// not the client's (logged).
 MGLDC* sourceOf(CommandLoop& loop, const Request& request, uint32_t handle) {
+    if (handle == 0) return nullptr;
     const BufferContext* context = loop.buffers.find(handle, request.client->record);
     if (context) return context->dc;
     logLine("Video buffer context %lu is not one of this client's.\n",

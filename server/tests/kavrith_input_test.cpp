@@ -115,4 +115,29 @@ TEST_F(ServerInput, AwayTheServerForwardsNothingAndHoldsModeWorkBack) {
     EXPECT_EQ(poll(), expected) << "back in front, the waiting input comes through";
 }
 
+TEST_F(ServerInput, SwitchesWithTheListenerGoneAreLoggedAndStillHoldModeWork) {
+    const ULONG s = server.session();
+    client.closeListener();
+    ASSERT_EQ(DosSelectSession(0), NO_ERROR);
+    ASSERT_TRUE(waitForLog("Video switch notification (0) sent."));
+    client.record().mode = {96, 72, 32, 0};
+    client.start(KAVRITH_SET_MODE);
+    ASSERT_TRUE(waitForLog("Received request to init video mode (96x72 32bpp)."));
+    ASSERT_EQ(DosSelectSession(s), NO_ERROR);
+    ASSERT_TRUE(client.awaitAnswer()) << "the lock taken at the switch away was given back";
+    EXPECT_EQ(client.record().mode.modeFlags, KAVRITH_MODE_SET);
+    const auto log = serverLog();
+    std::vector<std::string> switches;
+    for (const auto& line : log)
+        if (line.rfind("Error ", 0) == 0 || line.rfind("Video switch", 0) == 0)
+            switches.push_back(line);
+    const std::vector<std::string> expected = {
+        "Error 337 writing to client notification queue.",
+        "Video switch notification (0) sent.",
+        "Error 337 writing to client notification queue.",
+        "Video switch notification (1) sent.",
+    };
+    EXPECT_EQ(switches, expected);
+}
+
 }  // namespace

@@ -128,6 +128,11 @@ ULONG ProtocolClient::notificationsWaiting() const {
     return count;
 }
 
+void ProtocolClient::closeListener() {
+    DosCloseQueue(listener_);
+    listener_ = 0;
+}
+
 bool ProtocolClient::init() {
     if (!ready() || !request(KAVRITH_INIT)) return false;
     return nextNotification() == Notification{KAVRITH_NOTIFY_SWITCH, 1};

@@ -51,6 +51,8 @@ class ProtocolClient {
     std::optional<Notification> nextNotification(std::chrono::milliseconds limit = 20s);
     // Notifications waiting in the listener queue now.
     ULONG notificationsWaiting() const;
+    // Closes the listener queue, as a client that went away would.
+    void closeListener();
 
     // A KAVRITH_INIT that is answered, and the switch notification that comes with it.
     bool init();
