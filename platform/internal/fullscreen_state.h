@@ -32,8 +32,8 @@ struct FullScreenSession {
     uint32_t inputCount;
     FullScreenInputEvent input[kFullScreenInputCapacity];
     int32_t pointerX, pointerY;
-    uint32_t buttons;     // EVT_*BMASK bits held
-    uint8_t keysDown[32];  // MGL key codes held, one bit each
+    uint32_t buttons;                // EVT_*BMASK bits held
+    uint8_t keysDown[32];            // MGL key codes held, one bit each
     std::atomic<uint32_t> inputSeq;  // bumped when an event arrives (futex word)
 };
 

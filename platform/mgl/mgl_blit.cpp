@@ -70,7 +70,8 @@ Span clipAxis(int64_t srcStart, int64_t srcEnd, int64_t srcSize, int64_t dstStar
 
 template <uint32_t Bytes>
 void gatherRow(const uint8_t* srcRow, const int64_t* columns, int64_t count, uint8_t* out) {
-    for (int64_t i = 0; i < count; ++i) std::memcpy(out + i * Bytes, srcRow + columns[i] * Bytes, Bytes);
+    for (int64_t i = 0; i < count; ++i)
+        std::memcpy(out + i * Bytes, srcRow + columns[i] * Bytes, Bytes);
 }
 
 void gather(uint32_t bytes, const uint8_t* srcRow, const int64_t* columns, int64_t count,
@@ -158,10 +159,9 @@ BlitResult blit(const PixelBuffer& dst, const PixelBuffer& src, const Rect& s, c
     // Conversion: scratch (source format) to the destination, through an aligned copy when the
     // destination's rows are not on 32-bit boundaries.
     const bool indexOnly = dst.fourcc == FOURCC_LUT8;
-    PixmanImage from{pixman_image_create_bits(pixmanFormat(src.fourcc, indexOnly),
-                                              static_cast<int>(width), static_cast<int>(height),
-                                              reinterpret_cast<uint32_t*>(scratch.data()),
-                                              static_cast<int>(stride))};
+    PixmanImage from{pixman_image_create_bits(
+        pixmanFormat(src.fourcc, indexOnly), static_cast<int>(width), static_cast<int>(height),
+        reinterpret_cast<uint32_t*>(scratch.data()), static_cast<int>(stride))};
     static thread_local pixman_indexed_t indexed;
     if (src.fourcc == FOURCC_LUT8 && !indexOnly) {
         indexed.color = 1;
@@ -182,10 +182,9 @@ BlitResult blit(const PixelBuffer& dst, const PixelBuffer& src, const Rect& s, c
         toY = static_cast<int32_t>(dstY);
     } else {
         converted.resize(static_cast<size_t>(outStride * height));
-        to.image = pixman_image_create_bits(pixmanFormat(dst.fourcc, indexOnly),
-                                            static_cast<int>(width), static_cast<int>(height),
-                                            reinterpret_cast<uint32_t*>(converted.data()),
-                                            static_cast<int>(outStride));
+        to.image = pixman_image_create_bits(
+            pixmanFormat(dst.fourcc, indexOnly), static_cast<int>(width), static_cast<int>(height),
+            reinterpret_cast<uint32_t*>(converted.data()), static_cast<int>(outStride));
     }
     if (!from.image || !to.image) return BlitResult::Unsupported;
     pixman_image_composite32(PIXMAN_OP_SRC, from.image, nullptr, to.image, 0, 0, 0, 0, toX, toY,

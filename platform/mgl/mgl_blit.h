@@ -14,7 +14,7 @@ struct PixelBuffer {
     uint8_t* pixels = nullptr;
     int64_t width = 0, height = 0;
     int64_t pitchBytes = 0;
-    ULONG fourcc = 0;                  // LUT8, R555, R565, RGB3, BGR3, RGB4 or BGR4
+    ULONG fourcc = 0;                   // LUT8, R555, R565, RGB3, BGR3, RGB4 or BGR4
     const uint32_t* palette = nullptr;  // 0x00RRGGBB colours of a LUT8 source
 };
 

@@ -31,8 +31,8 @@ using namespace platform::mgl;
 
 extern "C" {
 
-void MGL_bitBltCoord(MGLDC* dst, MGLDC* src, int left, int top, int right, int bottom,
-                     int dstLeft, int dstTop, int op) {
+void MGL_bitBltCoord(MGLDC* dst, MGLDC* src, int left, int top, int right, int bottom, int dstLeft,
+                     int dstTop, int op) {
     const Rect s{left, top, right, bottom};
     const Rect d{dstLeft, dstTop, int64_t{dstLeft} + (int64_t{right} - left),
                  int64_t{dstTop} + (int64_t{bottom} - top)};

@@ -21,9 +21,9 @@ struct Layout {
     ULONG fourcc;
 };
 constexpr Layout kLayouts[] = {
-    {15, 5, 10, 5, 5, 5, 0, FOURCC_R555},   {16, 5, 11, 6, 5, 5, 0, FOURCC_R565},
-    {24, 8, 0, 8, 8, 8, 16, FOURCC_RGB3},   {24, 8, 16, 8, 8, 8, 0, FOURCC_BGR3},
-    {32, 8, 0, 8, 8, 8, 16, FOURCC_RGB4},   {32, 8, 16, 8, 8, 8, 0, FOURCC_BGR4},
+    {15, 5, 10, 5, 5, 5, 0, FOURCC_R555}, {16, 5, 11, 6, 5, 5, 0, FOURCC_R565},
+    {24, 8, 0, 8, 8, 8, 16, FOURCC_RGB3}, {24, 8, 16, 8, 8, 8, 0, FOURCC_BGR3},
+    {32, 8, 0, 8, 8, 8, 16, FOURCC_RGB4}, {32, 8, 16, 8, 8, 8, 0, FOURCC_BGR4},
     {16, 5, 10, 5, 5, 5, 0, FOURCC_R555},  // 15-bit colour in 16-bit pixels
 };
 

@@ -62,7 +62,8 @@ std::optional<std::vector<Mode>> parseModes(const char* text, std::string* error
         std::stringstream one(item);
         if (!(one >> m.width >> x1 >> m.height >> x2 >> m.bits) || x1 != 'x' || x2 != 'x' ||
             !one.eof() || !validMode(m)) {
-            if (error) *error = "'" + item + "' is not a mode WIDTHxHEIGHTxDEPTH (depth 8, 16, 24 or 32)";
+            if (error)
+                *error = "'" + item + "' is not a mode WIDTHxHEIGHTxDEPTH (depth 8, 16, 24 or 32)";
             return std::nullopt;
         }
         out.push_back(m);
@@ -73,8 +74,8 @@ std::optional<std::vector<Mode>> parseModes(const char* text, std::string* error
 const std::vector<Mode>& defaultModes() {
     static const std::vector<Mode> modes = [] {
         std::vector<Mode> all;
-        const int sizes[][2] = {{320, 200},  {320, 240}, {640, 400},  {640, 480},
-                                {800, 600},  {1024, 768}, {1280, 1024}};
+        const int sizes[][2] = {{320, 200}, {320, 240},  {640, 400},  {640, 480},
+                                {800, 600}, {1024, 768}, {1280, 1024}};
         for (const auto& size : sizes)
             for (int bits : {8, 16, 24, 32}) all.push_back({size[0], size[1], bits});
         return all;

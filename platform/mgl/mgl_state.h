@@ -13,7 +13,7 @@
 #include "mgl_blit.h"
 
 struct MGLDC {
-    uint32_t magic;  // kLiveDc while the context exists
+    uint32_t magic;    // kLiveDc while the context exists
     uint32_t display;  // 1: a mode's surface (the session's screen); 0: a caller's buffer
     uint8_t* pixels;
     uint32_t width, height, pitchBytes;

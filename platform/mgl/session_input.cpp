@@ -23,12 +23,11 @@ FullScreenSession* target(MachineSegment& m, ULONG session) {
 }
 
 // Queues one event; the machine lock is held. False when the queue is full.
-bool queue(FullScreenSession& fs, uint32_t what, uint32_t message, int32_t dx = 0,
-           int32_t dy = 0) {
+bool queue(FullScreenSession& fs, uint32_t what, uint32_t message, int32_t dx = 0, int32_t dy = 0) {
     if (fs.inputCount >= kFullScreenInputCapacity) return false;
     FullScreenInputEvent& e = fs.input[(fs.inputHead + fs.inputCount) % kFullScreenInputCapacity];
-    e = FullScreenInputEvent{what,       static_cast<uint32_t>(monotonicMs()), fs.pointerX,
-                             fs.pointerY, dx, dy, message, 0};
+    e = FullScreenInputEvent{
+        what, static_cast<uint32_t>(monotonicMs()), fs.pointerX, fs.pointerY, dx, dy, message, 0};
     ++fs.inputCount;
     fs.inputSeq.fetch_add(1);
     return true;
@@ -62,7 +61,10 @@ bool moveTo(FullScreenSession& fs, int64_t x, int64_t y) {
 }
 
 uint32_t buttonMask(int button) {
-    return button == 1 ? EVT_LEFTBMASK : button == 2 ? EVT_RIGHTBMASK : button == 3 ? EVT_MIDDLEBMASK : 0;
+    return button == 1   ? EVT_LEFTBMASK
+           : button == 2 ? EVT_RIGHTBMASK
+           : button == 3 ? EVT_MIDDLEBMASK
+                         : 0;
 }
 
 }  // namespace

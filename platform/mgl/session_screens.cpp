@@ -72,9 +72,8 @@ bool fullScreenSurface(ULONG session, FullScreenSurface* out) {
 }
 
 bool mapFullScreenSurface(uint32_t address) {
-    return address &&
-           DosGetSharedMem(reinterpret_cast<void*>(static_cast<uintptr_t>(address)), PAG_READ) ==
-               NO_ERROR;
+    return address && DosGetSharedMem(reinterpret_cast<void*>(static_cast<uintptr_t>(address)),
+                                      PAG_READ) == NO_ERROR;
 }
 
 void releaseFullScreenSurface(uint32_t address) {

@@ -27,8 +27,8 @@
 #include "../dos/machine.h"
 #include "../screen/desktop_screen.h"
 #include "display_choice.h"
-#include "internal/display_driver.h"
 #include "host_input.h"
+#include "internal/display_driver.h"
 #include "letterbox.h"
 #include "surface_pixels.h"
 #include "word_watcher.h"
@@ -138,8 +138,8 @@ void findFront(Host& h) {
             }
             if (h.mappedSurface == mode.address) {
                 std::copy(std::begin(mode.palette), std::end(mode.palette), f.palette);
-                f.view = {mode.pixels, mode.width, mode.height, mode.pitchBytes, mode.fourcc,
-                          f.palette};
+                f.view = {mode.pixels,     mode.width,  mode.height,
+                          mode.pitchBytes, mode.fourcc, f.palette};
             }
         }
         return;  // a session without a mode shows black

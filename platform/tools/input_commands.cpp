@@ -188,7 +188,8 @@ int buttonCommand(const Arguments& args) {
     if (!frontReady(front, "button")) return 1;
     const int b = static_cast<int>(*button);
     bool ok = true;
-    if (action != Action::Up) ok = send(front, [&] { return front.button(front.session, b, true); });
+    if (action != Action::Up)
+        ok = send(front, [&] { return front.button(front.session, b, true); });
     if (ok && action != Action::Down)
         ok = send(front, [&] { return front.button(front.session, b, false); });
     return finish(front, "button", ok);

@@ -71,8 +71,8 @@ int listSessions(const std::vector<std::string>&) {
         platform::FullScreenSurface surface;
         if (platform::fullScreenSurface(static_cast<ULONG>(id), &surface))
             mode = "full-screen=" + std::to_string(surface.width) + "x" +
-                   std::to_string(surface.height) + "x" +
-                   std::to_string(surface.bitsPerPixel) + " ";
+                   std::to_string(surface.height) + "x" + std::to_string(surface.bitsPerPixel) +
+                   " ";
         else if (platform::fullScreenSessionActive(static_cast<ULONG>(id)))
             mode = "full-screen=none ";
         const size_t program = lines[id].find("pid=");
@@ -124,8 +124,10 @@ const std::vector<Command>& commands() {
          true, buttonCommand},
         {"windows", "", "list the top-level windows front to back: handle, x y cx cy, flags, title",
          true, windowsCommand},
-        {"screenshot", "FILE.png", "save the screen of the session in front (the desktop or a full-screen mode) as a PNG file", true,
-         screenshotCommand},
+        {"screenshot", "FILE.png",
+         "save the screen of the session in front (the desktop or a full-screen mode) as a PNG "
+         "file",
+         true, screenshotCommand},
         {"alarms", "", "print how many warning, note and error alarms have sounded", true,
          alarmsCommand},
     };

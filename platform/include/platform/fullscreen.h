@@ -16,8 +16,8 @@ struct FullScreenSurface {
     const uint8_t* pixels = nullptr;  // in the arena; readable once mapFullScreenSurface said so
     uint32_t address = 0;
     uint32_t width = 0, height = 0, pitchBytes = 0;
-    ULONG fourcc = 0;           // "LUT8", "R565", "RGB3" or "RGB4"
-    uint32_t bitsPerPixel = 0;  // the mode's depth: 8, 16, 24 or 32
+    ULONG fourcc = 0;            // "LUT8", "R565", "RGB3" or "RGB4"
+    uint32_t bitsPerPixel = 0;   // the mode's depth: 8, 16, 24 or 32
     uint32_t palette[256] = {};  // realised colours of a "LUT8" mode, 0x00RRGGBB
 };
 

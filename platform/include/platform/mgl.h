@@ -62,15 +62,15 @@ inline constexpr uint32_t EVT_scanCode(uint32_t message) {
 // Result codes (MGL_result).
 enum MGL_errorType : int {
     grOK = 0,
-    grNoInit = -1,       // MGL_init has not been called, or failed
-    grNotDetected = -2,  // no full-screen display for this process's session
-    grBadMode = -3,      // no such mode number
+    grNoInit = -1,         // MGL_init has not been called, or failed
+    grNotDetected = -2,    // no full-screen display for this process's session
+    grBadMode = -3,        // no such mode number
     grNoModeSupport = -4,  // the mode is listed but cannot be set
-    grNoMem = -5,        // the mode's surface or a context could not be allocated
-    grInvalidDC = -6,    // not a live device context
-    grBadFormat = -7,    // a custom context's depth, pixel format or pitch does not add up
-    grAlreadyInit = -8,  // another session's MGL already holds the display
-    grDisplayInUse = -9,  // this session already has a display device context
+    grNoMem = -5,          // the mode's surface or a context could not be allocated
+    grInvalidDC = -6,      // not a live device context
+    grBadFormat = -7,      // a custom context's depth, pixel format or pitch does not add up
+    grAlreadyInit = -8,    // another session's MGL already holds the display
+    grDisplayInUse = -9,   // this session already has a display device context
 };
 
 // Mixes: MGL_REPLACE_MODE (12) is the plain copy of the source, the only one blits take.
@@ -99,15 +99,15 @@ MGLDC* MGL_createDisplayDC(int mode, int numBuffers, int refreshRate);
 // A context over the caller's buffer; pf may be null for 8 bits. The context remembers surface.
 MGLDC* MGL_createCustomDC(int xRes, int yRes, int bitsPerPixel, pixel_format_t* pf,
                           int bytesPerLine, void* surface, ULONG hbm);
-int MGL_destroyDC(MGLDC* dc);  // nonzero: destroyed
+int MGL_destroyDC(MGLDC* dc);    // nonzero: destroyed
 void* MGL_surfaceOf(MGLDC* dc);  // the buffer or mode surface the context draws on
 int MGL_sizex(MGLDC* dc);        // width - 1, as MGL counts
 int MGL_sizey(MGLDC* dc);        // height - 1
 
 // Copies src's rectangle (right and bottom exclusive) to dst at (dstLeft, dstTop), converting
 // the pixel format; clipped to both contexts.
-void MGL_bitBltCoord(MGLDC* dst, MGLDC* src, int left, int top, int right, int bottom,
-                     int dstLeft, int dstTop, int op);
+void MGL_bitBltCoord(MGLDC* dst, MGLDC* src, int left, int top, int right, int bottom, int dstLeft,
+                     int dstTop, int op);
 // The same, scaled (nearest) to the destination rectangle.
 void MGL_stretchBltCoord(MGLDC* dst, MGLDC* src, int left, int top, int right, int bottom,
                          int dstLeft, int dstTop, int dstRight, int dstBottom, int op);

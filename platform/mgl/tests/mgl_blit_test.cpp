@@ -104,8 +104,8 @@ uint32_t colourBits(const Format& f, const uint8_t* p) {
 struct Geometry {
     const char* name;
     int srcW, srcH, dstW, dstH;
-    int left, top, right, bottom;           // source rectangle
-    int dLeft, dTop, dRight, dBottom;       // destination rectangle (stretch only)
+    int left, top, right, bottom;      // source rectangle
+    int dLeft, dTop, dRight, dBottom;  // destination rectangle (stretch only)
     bool stretch;
     int srcPad;  // bytes after each source row
 };
@@ -117,17 +117,17 @@ const std::vector<Geometry>& geometries() {
         {"unscaled_past_every_edge", 20, 14, 16, 10, -7, -5, 40, 30, -3, -2, 0, 0, false, 1},
         {"unscaled_off_the_destination", 20, 14, 16, 10, 0, 0, 20, 14, 16, 0, 0, 0, false, 0},
         {"unscaled_inverted", 20, 14, 16, 10, 15, 10, 2, 3, 0, 0, 0, 0, false, 0},
-        {"unscaled_int_range", 20, 14, 16, 10, INT_MIN, INT_MIN, INT_MAX, INT_MAX, INT_MIN,
-         INT_MIN, 0, 0, false, 0},
+        {"unscaled_int_range", 20, 14, 16, 10, INT_MIN, INT_MIN, INT_MAX, INT_MAX, INT_MIN, INT_MIN,
+         0, 0, false, 0},
         {"unscaled_huge_offset", 20, 14, 16, 10, 0, 0, 20, 14, INT_MAX, INT_MAX, 0, 0, false, 0},
         {"doubled", 10, 7, 32, 24, 0, 0, 10, 7, 0, 0, 0, 0, true, 2},
         {"enlarged_odd", 9, 5, 32, 24, 1, 1, 8, 5, 3, 2, 30, 23, true, 0},
         {"reduced", 31, 29, 32, 24, 0, 0, 31, 29, 1, 1, 13, 9, true, 1},
         {"stretched_past_both", 12, 10, 16, 12, -6, -4, 18, 14, -5, -3, 25, 20, true, 0},
-        {"stretched_int_range_destination", 12, 10, 16, 12, 0, 0, 12, 10, INT_MIN, INT_MIN,
-         INT_MAX, INT_MAX, true, 0},
-        {"stretched_int_range_source", 12, 10, 16, 12, INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0, 0,
-         16, 12, true, 0},
+        {"stretched_int_range_destination", 12, 10, 16, 12, 0, 0, 12, 10, INT_MIN, INT_MIN, INT_MAX,
+         INT_MAX, true, 0},
+        {"stretched_int_range_source", 12, 10, 16, 12, INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0, 0, 16,
+         12, true, 0},
         {"stretched_inverted", 12, 10, 16, 12, 0, 0, 12, 10, 10, 8, 2, 1, true, 0},
         {"stretched_empty_source", 12, 10, 16, 12, 4, 4, 4, 9, 0, 0, 16, 12, true, 0},
     };
@@ -161,8 +161,8 @@ TEST_P(MglBlit, MatchesReferenceAndStaysInsideBothBuffers) {
     pixel_format_t spf = sf.pf, dpf = df.pf;
     MGLDC* from = MGL_createCustomDC(g.srcW, g.srcH, sf.bits, sf.bits == 8 ? nullptr : &spf,
                                      srcPitch, src, 0);
-    MGLDC* to = MGL_createCustomDC(g.dstW, g.dstH, df.bits, df.bits == 8 ? nullptr : &dpf,
-                                   dstPitch, dst, 0);
+    MGLDC* to = MGL_createCustomDC(g.dstW, g.dstH, df.bits, df.bits == 8 ? nullptr : &dpf, dstPitch,
+                                   dst, 0);
     ASSERT_TRUE(from && to) << MGL_errorMsg(MGL_result());
     uint32_t palette[256];
     for (int i = 0; i < 256; ++i) {
@@ -207,8 +207,7 @@ TEST_P(MglBlit, MatchesReferenceAndStaysInsideBothBuffers) {
                 continue;
             }
             const uint8_t* in = src + sy * srcPitch + sx * static_cast<int64_t>(sf.bytes);
-            const uint32_t expected =
-                df.bits == 8 ? in[0] : encode(df, decode(sf, in, palette));
+            const uint32_t expected = df.bits == 8 ? in[0] : encode(df, decode(sf, in, palette));
             ASSERT_EQ(colourBits(df, out), expected)
                 << "pixel " << x << "," << y << " from " << sx << "," << sy;
         }

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-
 #include <set>
 #include <sstream>
 #include <string>
@@ -100,7 +99,8 @@ TEST(MglSession, EightBitModeShowsTheRealisedPalette) {
     platform::FullScreenSurface s;
     ASSERT_TRUE(platform::fullScreenSurface(peer.session(), &s));
     EXPECT_EQ(s.fourcc, FOURCC_LUT8);
-    for (uint32_t i : {0u, 1u, 128u, 255u}) EXPECT_EQ(s.palette[i], i << 16 | (255 - i) << 8 | i / 2);
+    for (uint32_t i : {0u, 1u, 128u, 255u})
+        EXPECT_EQ(s.palette[i], i << 16 | (255 - i) << 8 | i / 2);
     ASSERT_TRUE(platform::mapFullScreenSurface(s.address));
     EXPECT_EQ(s.pixels[10 * s.pitchBytes + 300], static_cast<uint8_t>(310));
     platform::releaseFullScreenSurface(s.address);
@@ -140,9 +140,9 @@ TEST(MglSession, InputArrivesAsMglEventsInTheRecordLayout) {
     ASSERT_EQ(words(peer.readLine()).at(0), "ready");
     const ULONG id = peer.session();
     using namespace platform;
-    ASSERT_TRUE(injectFullScreenKey(id, 1, true));   // Esc down
-    ASSERT_TRUE(injectFullScreenKey(id, 1, true));   // held: a repeat
-    ASSERT_TRUE(injectFullScreenKey(id, 1, false));  // up
+    ASSERT_TRUE(injectFullScreenKey(id, 1, true));    // Esc down
+    ASSERT_TRUE(injectFullScreenKey(id, 1, true));    // held: a repeat
+    ASSERT_TRUE(injectFullScreenKey(id, 1, false));   // up
     ASSERT_TRUE(injectFullScreenKey(id, 30, false));  // up of a key never pressed: nothing
     ASSERT_TRUE(injectFullScreenPointerTo(id, 100, 50));
     ASSERT_TRUE(injectFullScreenPointerBy(id, 10000, -7));  // kept on the mode
@@ -152,10 +152,11 @@ TEST(MglSession, InputArrivesAsMglEventsInTheRecordLayout) {
     ASSERT_TRUE(injectFullScreenButton(id, 3, true));
     EXPECT_EQ(fullScreenInputWaiting(id), 9u);
     peer.send("events");
-    const std::vector<std::string> expected = {
-        "event 1 0 0 256",   "event 2 0 0 256",   "event 4 0 0 256",    "event 64 100 50 0",
-        "event 64 639 43 0", "event 8 639 43 1",  "event 8 639 43 2",   "event 32 639 43 1",
-        "event 8 639 43 4",  "end"};
+    const std::vector<std::string> expected = {"event 1 0 0 256",   "event 2 0 0 256",
+                                               "event 4 0 0 256",   "event 64 100 50 0",
+                                               "event 64 639 43 0", "event 8 639 43 1",
+                                               "event 8 639 43 2",  "event 32 639 43 1",
+                                               "event 8 639 43 4",  "end"};
     for (const std::string& line : expected) EXPECT_EQ(peer.readLine(), line);
     EXPECT_EQ(fullScreenInputWaiting(id), 0u);
 }
@@ -170,8 +171,8 @@ CtlResult platformctl(const std::string& arguments) {
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     std::string dir = n > 0 ? std::string(self, static_cast<size_t>(n)) : "./x";
     dir = dir.substr(0, dir.rfind('/'));
-    const std::string command = dir + "/platformctl --machine " + platform::machineName() + " " +
-                                arguments + " 2>&1";
+    const std::string command =
+        dir + "/platformctl --machine " + platform::machineName() + " " + arguments + " 2>&1";
     CtlResult r{-1, ""};
     FILE* p = popen(command.c_str(), "r");
     if (!p) return r;
@@ -187,8 +188,7 @@ TEST(MglSession, PlatformctlReachesTheFullScreenSessionInFront) {
     ASSERT_TRUE(peer.started());
     ASSERT_EQ(words(peer.readLine()).at(0), "ready");
     const CtlResult sessions = platformctl("sessions");
-    EXPECT_NE(sessions.output.find(std::to_string(peer.session()) +
-                                   "* running pid="),
+    EXPECT_NE(sessions.output.find(std::to_string(peer.session()) + "* running pid="),
               std::string::npos)
         << sessions.output;
     EXPECT_NE(sessions.output.find("full-screen=640x480x32 "), std::string::npos)
@@ -200,9 +200,9 @@ TEST(MglSession, PlatformctlReachesTheFullScreenSessionInFront) {
         EXPECT_EQ(platformctl(command).status, 0) << command;
     peer.send("events");
     const std::vector<std::string> expected = {
-        "event 1 0 0 256",       "event 4 0 0 256",   "event 1 0 0 7680",  "event 4 0 0 7680",
-        "event 64 10 459 0",     "event 64 15 454 0", "event 8 15 454 2",  "event 32 15 454 2",
-        "end"};
+        "event 1 0 0 256",  "event 4 0 0 256",   "event 1 0 0 7680",
+        "event 4 0 0 7680", "event 64 10 459 0", "event 64 15 454 0",
+        "event 8 15 454 2", "event 32 15 454 2", "end"};
     for (const std::string& line : expected) EXPECT_EQ(peer.readLine(), line);
     EXPECT_EQ(platformctl("pointer").output, "15 25 full-screen\n");
     EXPECT_EQ(platformctl("pointer 640 0").status, 2) << "off the mode";

@@ -30,8 +30,8 @@ SessionPeer::SessionPeer(int width, int height, int depth) {
     fcntl(toTest[0], F_SETFD, FD_CLOEXEC);
     fcntl(toPeer[1], F_SETFD, FD_CLOEXEC);
     const std::string program = programDirectory() + "/mgl_session_peer";
-    const std::string inputs = std::to_string(toTest[1]) + " " + std::to_string(toPeer[0]) +
-                               " " + std::to_string(width) + " " + std::to_string(height) + " " +
+    const std::string inputs = std::to_string(toTest[1]) + " " + std::to_string(toPeer[0]) + " " +
+                               std::to_string(width) + " " + std::to_string(height) + " " +
                                std::to_string(depth);
     STARTDATA start{};
     start.Length = sizeof start;
