@@ -1,7 +1,9 @@
 // A program for MGL's session tests, started by them as a full-screen session. Usage:
 // mgl_session_peer OUT_FD COMMAND_FD WIDTH HEIGHT DEPTH. It takes MGL, sets the mode and draws
 // a known picture on it, reports its suspend callbacks, and on the command "events" prints the
-// MGL events waiting, read at the record's offsets; "exit" ends MGL and the program.
+// MGL events waiting, read at the record's offsets; "second-display" tries a second display
+// context, "index-pixel" draws an 8-bit pixel through the display's palette; "exit" ends MGL
+// and the program.
 #include <platform/mgl.h>
 #include <unistd.h>
 
@@ -86,6 +88,19 @@ int main(int argc, char** argv) {
                     std::to_string(static_cast<int32_t>(wordAt(e, 16))) + " " +
                     std::to_string(wordAt(e, 28)));
             say("end");
+        } else if (command == "second-display") {
+            // A second display context while the first lives.
+            MGLDC* second = MGL_createDisplayDC(mode, 1, -1);
+            say("second " + std::to_string(second ? 1 : 0) + " " + std::to_string(MGL_result()));
+        } else if (command == "index-pixel") {
+            // Index 7 at (0, 0), shown through the display's palette: entry 7 is (1, 2, 3).
+            MGL_setPaletteEntry(display, 7, 1, 2, 3);
+            MGL_realizePalette(display, 1, 7, 1);
+            uint8_t index = 7;
+            MGLDC* dc = MGL_createCustomDC(1, 1, 8, nullptr, 1, &index, 0);
+            MGL_bitBltCoord(display, dc, 0, 0, 1, 1, 0, 0, MGL_REPLACE_MODE);
+            say("drawn " + std::to_string(MGL_result()));
+            MGL_destroyDC(dc);
         } else if (command == "exit") {
             break;
         }

@@ -86,6 +86,15 @@ TEST(MglSession, DisplayContextBecomesTheSessionScreen) {
         EXPECT_EQ(p[1], y & 0xFF) << x << "," << y;
         EXPECT_EQ(p[2], 0x55) << x << "," << y;
     }
+
+    // One display context at a time; an 8-bit source is shown through the display's palette.
+    peer.send("second-display");
+    EXPECT_EQ(peer.readLine(), "second 0 " + std::to_string(grDisplayInUse));
+    peer.send("index-pixel");
+    EXPECT_EQ(peer.readLine(), "drawn 0");
+    EXPECT_EQ(s.pixels[0], 1);
+    EXPECT_EQ(s.pixels[1], 2);
+    EXPECT_EQ(s.pixels[2], 3);
     platform::releaseFullScreenSurface(s.address);
 
     EXPECT_EQ(peer.finish(), 0);
