@@ -10,7 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../internal/fullscreen_state.h"  // NOLINT: the segment embeds the shared part
+// The segment holds the full-screen sessions' part, which only the platform's modules share.
+#include "../internal/fullscreen_state.h"
 
 namespace platform {
 
