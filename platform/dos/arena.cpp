@@ -22,6 +22,18 @@ int findBlock(MachineSegment& m, PVOID pb) {
     return -1;
 }
 
+// The live block whose units hold the address, or -1.
+int findBlockContaining(MachineSegment& m, PVOID pb) {
+    auto address = reinterpret_cast<uintptr_t>(pb);
+    if (address < kArenaBase || address >= kArenaBase + kArenaSize) return -1;
+    auto unit = static_cast<uint32_t>((address - kArenaBase) / kArenaUnit);
+    for (int i = 0; i < kMaxBlocks; ++i)
+        if (m.blocks[i].live && unit >= m.blocks[i].firstUnit &&
+            unit - m.blocks[i].firstUnit < m.blocks[i].units)
+            return i;
+    return -1;
+}
+
 void freeBlock(MachineSegment& m, ArenaBlock& b) {
     arenaDiscard(b.firstUnit, b.units);
     std::memset(m.unitUsed + b.firstUnit, 0, b.units);
@@ -115,6 +127,24 @@ APIRET DosFreeMem(PVOID pb) {
     arenaProtect(b.firstUnit, b.units, false);
     b.access &= ~bit;
     if (!b.access) freeBlock(*m, b);
+    return NO_ERROR;
+}
+
+APIRET DosQueryMem(PVOID pb, PULONG pcb, PULONG pFlag) {
+    if (!pcb || !pFlag) return ERROR_INVALID_PARAMETER;
+    MachineSegment* m = machine();
+    if (!m) return ERROR_PLATFORM_NO_MACHINE;
+    MachineLock lock;
+    int i = findBlockContaining(*m, pb);
+    if (i < 0 || !(m->blocks[i].access & (ProcessMask{1} << selfSlot())))
+        return ERROR_INVALID_ADDRESS;
+    const ArenaBlock& b = m->blocks[i];
+    const uintptr_t start = kArenaBase + b.firstUnit * kArenaUnit;
+    const uintptr_t end = start + static_cast<uintptr_t>(b.units) * kArenaUnit;
+    const auto address = reinterpret_cast<uintptr_t>(pb);
+    *pcb = static_cast<ULONG>(end - address);
+    *pFlag = PAG_COMMIT | PAG_READ | PAG_WRITE | (b.gettable ? PAG_SHARED : 0) |
+             (address == start ? PAG_BASE : 0);
     return NO_ERROR;
 }
 

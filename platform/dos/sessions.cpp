@@ -105,6 +105,7 @@ void endSessionsOf(MachineSegment& m, uint32_t pid) {
         Session& s = m.sessions[id];
         if (s.state != kSessionRunning || s.pid != pid) continue;
         s.state = kSessionEnded;
+        resetFullScreenSession(m.fullScreen, id);
         if (m.foreground.load() == id) setForeground(m, 0);
     }
 }
@@ -154,6 +155,7 @@ APIRET DosStartSession(PSTARTDATA start, PULONG sessionId, PPID pid) {
         return ERROR_FILE_NOT_FOUND;
     Session& s = m->sessions[id];
     s = Session{};
+    resetFullScreenSession(m->fullScreen, id);
     s.state = kSessionRunning;
     s.pid = static_cast<uint32_t>(child);
     s.parentSession = currentSession();

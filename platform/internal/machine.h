@@ -11,11 +11,12 @@
 #include <cstdint>
 
 #include "internal/desktop_state.h"
+#include "internal/fullscreen_state.h"
 
 namespace platform {
 
 inline constexpr uint32_t kMachineMagic = 0x5A4D4143;  // "ZMAC"
-inline constexpr uint32_t kMachineVersion = 2;
+inline constexpr uint32_t kMachineVersion = 3;
 inline constexpr size_t kMachineNameMax = 64;
 inline constexpr size_t kObjectNameMax = 256;
 inline constexpr int kMaxProcesses = 64;
@@ -25,6 +26,7 @@ inline constexpr int kMaxMutexSems = 256;
 inline constexpr int kMaxQueues = 128;
 inline constexpr int kQueueCapacity = 512;
 inline constexpr int kMaxSessions = 32;
+static_assert(kMaxSessions == kFullScreenSessions);
 
 // The 32-bit arena: the same addresses in every process of every machine.
 inline constexpr uintptr_t kArenaBase = 0x20000000;
@@ -157,6 +159,7 @@ struct MachineSegment {
     std::atomic<uint32_t> foreground;
     std::atomic<uint32_t> foregroundSeq;
     DisplayState display;
+    FullScreenState fullScreen;  // the full-screen sessions' screens and input (platform/mgl)
 };
 
 // The attached machine, or null when attaching failed (the reason went to stderr).

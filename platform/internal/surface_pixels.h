@@ -12,10 +12,11 @@ struct SurfaceView {
     uint32_t height = 0;
     uint32_t pitchBytes = 0;
     uint32_t fourcc = 0;
+    const uint32_t* palette = nullptr;  // 0x00RRGGBB colours of a "LUT8" surface, if it has them
 };
 
-// True for the formats that can be read: LUT8 (shown as grey levels: the screen has no
-// palette of its own), R565, RGB3, BGR3, RGB4 and BGR4.
+// True for the formats that can be read: LUT8 (through the surface's palette; grey levels for
+// the desktop, which has no palette of its own), R565, RGB3, BGR3, RGB4 and BGR4.
 bool readableFormat(uint32_t fourcc);
 
 // Row `row` as 0x00RRGGBB words (width of them). False for an unreadable format, a row

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "../presenter/presenter.h"
 #include "internal/desktop_screen.h"
+#include "internal/display_driver.h"
 #include "internal/machine.h"
 #include "internal/pm_state.h"
 #include "internal/wait.h"
@@ -114,7 +114,7 @@ void releaseAnchorBlock() {
         releaseDesktop();
     }
     stopInputRouter();
-    presenter::stopPresenter();
+    displayDriver().stop();
 }
 
 }  // namespace
@@ -159,7 +159,7 @@ HAB WinInitialize(ULONG) {
     }
     if (startRouter) {
         startInputRouter();
-        platform::presenter::startPresenter();
+        platform::displayDriver().start();
     }
     return t.hab;
 }

@@ -1,9 +1,8 @@
-// Host events to the desktop's input ring (platform/include/platform/desktop.h). Input goes
-// to the desktop session: full-screen sessions, which would take MGL events instead (with key
-// codes from mglKeyFromPmScan), do not exist on this platform yet.
+// Host events to the session in front (platform/include/platform/front_input.h): the desktop's
+// input ring, or a full-screen session's MGL events.
 #include "host_input.h"
 
-#include <platform/desktop.h>
+#include <platform/front_input.h>
 
 #include "host_keys.h"
 
@@ -65,13 +64,15 @@ void HostInput::key(const SDL_KeyboardEvent& k) {
     // A host repeat is another press of a key that is down: PM marks it as a repeat.
     if (!pressed && !keysDown_[scan]) return;  // pressed before the window had the focus
     keysDown_[scan] = pressed;
-    injectKey(scan, pressed);
+    const FrontInput front = frontInput();
+    front.key(front.session, scan, pressed);
 }
 
 void HostInput::pointerTo(int hostX, int hostY) {
     if (screenW_ <= 0 || screenH_ <= 0) return;
     const ScreenPoint p = hostToScreen(picture_, screenW_, screenH_, hostX, hostY);
-    injectPointerTo(p.x, screenH_ - 1 - p.y);  // PM's y runs upwards
+    const FrontInput front = frontInput();
+    front.pointerTo(front.session, p.x, screenH_ - 1 - p.y);  // PM's y runs upwards
 }
 
 void HostInput::motion(int dx, int dy) {
@@ -83,7 +84,8 @@ void HostInput::motion(int dx, int dy) {
     const auto stepY = static_cast<int32_t>(restY_ / picture_.h);
     restX_ -= int64_t{stepX} * picture_.w;
     restY_ -= int64_t{stepY} * picture_.h;
-    if (stepX || stepY) injectPointerBy(stepX, -stepY);
+    const FrontInput front = frontInput();
+    if (stepX || stepY) front.pointerBy(front.session, stepX, -stepY);
 }
 
 void HostInput::button(uint8_t sdlButton, bool pressed, int hostX, int hostY) {
@@ -92,19 +94,22 @@ void HostInput::button(uint8_t sdlButton, bool pressed, int hostX, int hostY) {
     if (!pressed && !buttonsDown_[b]) return;
     buttonsDown_[b] = pressed;
     if (!relative_) pointerTo(hostX, hostY);  // the click lands where the host saw it
-    injectButton(b, pressed);
+    const FrontInput front = frontInput();
+    front.button(front.session, b, pressed);
 }
 
 void HostInput::releaseAll() {
     for (size_t scan = 0; scan < keysDown_.size(); ++scan) {
         if (!keysDown_[scan]) continue;
         keysDown_[scan] = false;
-        injectKey(static_cast<uint8_t>(scan), false);
+        const FrontInput front = frontInput();
+        front.key(front.session, static_cast<uint8_t>(scan), false);
     }
     for (int b = 1; b <= 3; ++b) {
         if (!buttonsDown_[b]) continue;
         buttonsDown_[b] = false;
-        injectButton(b, false);
+        const FrontInput front = frontInput();
+        front.button(front.session, b, false);
     }
 }
 

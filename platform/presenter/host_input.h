@@ -1,6 +1,7 @@
-// The host's keyboard and mouse as the machine's input: keys as PM scan codes, the host pointer
-// mapped onto the screen (absolute), or host motion moving the pointer (relative, while PM's
-// pointer is captured and hidden), buttons 1 to 3.
+// The host's keyboard and mouse as the input of the session in front: keys as PM scan codes,
+// the host pointer mapped onto the screen (absolute), or host motion moving the pointer
+// (relative, while PM's pointer is captured and hidden or a full-screen session is in front),
+// buttons 1 to 3.
 #pragma once
 
 #include <SDL2/SDL_events.h>

@@ -1,10 +1,15 @@
-// The presenter's thread: one SDL window showing the front screen, redrawn only when something
-// changed. It sleeps in SDL_WaitEvent; watcher threads that sleep on the machine's change
-// counters (screen, pointer, foreground) wake it with an SDL event, so nothing polls.
+// The presenter's thread: one SDL window showing the front screen (the desktop, or the mode of
+// the full-screen session in front), redrawn only when something changed. It sleeps in
+// SDL_WaitEvent; watcher threads that sleep on the machine's change counters (screen, pointer,
+// foreground, full-screen surfaces) wake it with an SDL event, so nothing polls. While a
+// full-screen session is in front the host window goes to SDL's desktop full screen (unless
+// PLATFORM_FS_WINDOWED=1) and Ctrl+Alt+Home brings the desktop back.
 #include "presenter.h"
 
 #include <SDL2/SDL.h>
 #include <platform/desktop.h>
+#include <platform/dos.h>
+#include <platform/fullscreen.h>
 #include <platform/machine.h>
 #include <platform/pm.h>
 #include <unistd.h>
@@ -23,6 +28,7 @@
 #include "host_input.h"
 #include "host_joysticks.h"
 #include "internal/desktop_screen.h"
+#include "internal/display_driver.h"
 #include "internal/machine.h"
 #include "internal/surface_pixels.h"
 #include "letterbox.h"
@@ -45,6 +51,7 @@ namespace platform::presenter {
 namespace {
 
 enum Wake : int { kWakeScreen = 0, kWakePointer = 1, kWakeForeground = 2, kWakeStop = 3 };
+constexpr int kWakeKinds = 4;
 
 struct Shared {
     std::mutex lifecycle;  // start and stop
@@ -56,7 +63,7 @@ struct Shared {
     bool stopping = false;
     uint32_t eventType = 0;
     PresenterStatus status;
-    std::array<std::atomic<bool>, 4> pending{};  // a wake-up of that kind is queued
+    std::array<std::atomic<bool>, kWakeKinds> pending{};  // a wake-up of that kind is queued
 };
 Shared& shared() {
     static Shared* s = new Shared;  // never destroyed: the thread may outlive statics
@@ -88,11 +95,14 @@ void wake(int kind) {
     if (SDL_PushEvent(&e) != 1) sh.pending[kind].store(false);
 }
 
-// The surface of the session in front. Only the desktop (session 0) has one on this platform
-// so far: full-screen sessions come with MGL, and until then the desktop stays visible.
-const ScreenSurface* frontSurface() {
-    return desktopScreen();
-}
+// What the screen shows: the desktop's surface, or the mode of the full-screen session in
+// front (mapped into this process while it is shown).
+struct Front {
+    SurfaceView view;
+    bool fullScreen = false;
+    ULONG session = 0;
+    uint32_t palette[256] = {};
+};
 
 struct Host {
     SDL_Window* window = nullptr;
@@ -101,15 +111,48 @@ struct Host {
     int textureW = 0, textureH = 0;
     HostInput input;
     bool cursorHidden = false;
+    bool hostFullScreen = false;
+    SDL_Rect windowed{};         // where the window was before it went full screen
+    uint32_t mappedSurface = 0;  // the full-screen surface this process has mapped, 0: none
+    Front front;
 
     ~Host() {
+        releaseFullScreenSurface(mappedSurface);
         if (texture) SDL_DestroyTexture(texture);
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
     }
 };
 
-bool openHost(Host& h, const ScreenSurface* screen) {
+// Looks at which session is in front and what it shows, mapping a full-screen session's mode.
+void findFront(Host& h) {
+    Front& f = h.front;
+    f = Front{};
+    f.session = foregroundSession();
+    FullScreenSurface mode;
+    if (fullScreenSessionActive(f.session)) {
+        f.fullScreen = true;
+        if (fullScreenSurface(f.session, &mode)) {
+            if (mode.address != h.mappedSurface) {
+                releaseFullScreenSurface(h.mappedSurface);
+                h.mappedSurface = mapFullScreenSurface(mode.address) ? mode.address : 0;
+            }
+            if (h.mappedSurface == mode.address) {
+                std::copy(std::begin(mode.palette), std::end(mode.palette), f.palette);
+                f.view = {mode.pixels,     mode.width,  mode.height,
+                          mode.pitchBytes, mode.fourcc, f.palette};
+            }
+        }
+        return;  // a session without a mode shows black
+    }
+    releaseFullScreenSurface(h.mappedSurface);
+    h.mappedSurface = 0;
+    if (const ScreenSurface* s = desktopScreen())
+        f.view = {s->pixels, s->width, s->height, s->pitchBytes, s->fourcc, nullptr};
+}
+
+bool openHost(Host& h) {
+    const ScreenSurface* screen = desktopScreen();
     const int w = screen ? static_cast<int>(screen->width) : 640;
     const int hgt = screen ? static_cast<int>(screen->height) : 480;
     const char* name = machineName();
@@ -123,7 +166,8 @@ bool openHost(Host& h, const ScreenSurface* screen) {
 }
 
 // Copies the screen into the texture, recreating it when the size changed.
-bool upload(Host& h, const ScreenSurface& s) {
+bool upload(Host& h, const SurfaceView& view) {
+    const SurfaceView& s = view;
     const int w = static_cast<int>(s.width), hgt = static_cast<int>(s.height);
     if (!h.texture || h.textureW != w || h.textureH != hgt) {
         if (h.texture) SDL_DestroyTexture(h.texture);
@@ -136,7 +180,6 @@ bool upload(Host& h, const ScreenSurface& s) {
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(h.texture, nullptr, &pixels, &pitch) != 0) return false;
-    const SurfaceView view{s.pixels, s.width, s.height, s.pitchBytes, s.fourcc};
     bool ok = true;
     SCANOUT_BEGIN();
     for (uint32_t row = 0; row < s.height && ok; ++row)
@@ -150,11 +193,13 @@ bool upload(Host& h, const ScreenSurface& s) {
 
 // Where the picture goes, in renderer pixels and in window coordinates (they differ on a
 // high-density host display); the input side gets the latter.
-void placePicture(Host& h, const ScreenSurface* s, SDL_Rect* out) {
+void placePicture(Host& h, SDL_Rect* out) {
     int ow = 0, oh = 0, ww = 0, wh = 0;
     SDL_GetRendererOutputSize(h.renderer, &ow, &oh);
     SDL_GetWindowSize(h.window, &ww, &wh);
-    const int sw = s ? static_cast<int>(s->width) : 0, sh = s ? static_cast<int>(s->height) : 0;
+    const SurfaceView& s = h.front.view;
+    const int sw = s.pixels ? static_cast<int>(s.width) : 0;
+    const int sh = s.pixels ? static_cast<int>(s.height) : 0;
     const Box inRenderer = fitKeepingAspect(sw, sh, ow, oh);
     if (out) *out = {inRenderer.x, inRenderer.y, inRenderer.w, inRenderer.h};
     h.input.setPicture(fitKeepingAspect(sw, sh, ww, wh), sw, sh);
@@ -165,12 +210,13 @@ void placePicture(Host& h, const ScreenSurface* s, SDL_Rect* out) {
 }
 
 void render(Host& h) {
-    const ScreenSurface* s = frontSurface();
+    findFront(h);
     SDL_Rect picture{};
-    placePicture(h, s, &picture);
+    placePicture(h, &picture);
     SDL_SetRenderDrawColor(h.renderer, 0, 0, 0, 255);
     SDL_RenderClear(h.renderer);
-    if (s && upload(h, *s)) SDL_RenderCopy(h.renderer, h.texture, nullptr, &picture);
+    if (h.front.view.pixels && upload(h, h.front.view))
+        SDL_RenderCopy(h.renderer, h.texture, nullptr, &picture);
     SDL_RenderPresent(h.renderer);
     updateStatus([](PresenterStatus& st) { ++st.framesPresented; });
 }
@@ -180,10 +226,13 @@ void render(Host& h) {
 // the mouse wants motion, not positions).
 void followPointer(Host& h) {
     const DesktopPointer p = desktopPointer();
-    const bool relative = p.hidden && p.captured;
-    if (p.hidden != h.cursorHidden) {
-        SDL_ShowCursor(p.hidden ? SDL_DISABLE : SDL_ENABLE);
-        h.cursorHidden = p.hidden;
+    // A full-screen session has no host pointer: its mouse is relative, kept on its mode.
+    const bool fullScreen = fullScreenSessionActive(foregroundSession());
+    const bool hidden = p.hidden || fullScreen;
+    const bool relative = (p.hidden && p.captured) || fullScreen;
+    if (hidden != h.cursorHidden) {
+        SDL_ShowCursor(hidden ? SDL_DISABLE : SDL_ENABLE);
+        h.cursorHidden = hidden;
     }
     if (relative != h.input.relative()) {
         // Relative mode may be refused by the host; the pointer then follows positions.
@@ -193,9 +242,51 @@ void followPointer(Host& h) {
     }
     const bool rel = h.input.relative();
     updateStatus([&](PresenterStatus& st) {
-        st.cursorHidden = p.hidden;
+        st.cursorHidden = hidden;
         st.relativeMouse = rel;
     });
+}
+
+// The host window follows the front session: SDL's desktop full screen while a full-screen
+// session is in front, back as it was when the desktop returns. PLATFORM_FS_WINDOWED=1 keeps it
+// a window. A host without a window manager never acts on SDL's full-screen request, so the
+// window is also made borderless and laid over the whole display itself first.
+void followFront(Host& h) {
+    const char* windowed = std::getenv("PLATFORM_FS_WINDOWED");
+    const bool keepWindow = windowed && std::string(windowed) == "1";
+    const bool want = fullScreenSessionActive(foregroundSession()) && !keepWindow;
+    if (want && !h.hostFullScreen) {
+        SDL_GetWindowPosition(h.window, &h.windowed.x, &h.windowed.y);
+        SDL_GetWindowSize(h.window, &h.windowed.w, &h.windowed.h);
+        SDL_Rect bounds{};
+        const int display = SDL_GetWindowDisplayIndex(h.window);
+        if (display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0) {
+            SDL_SetWindowBordered(h.window, SDL_FALSE);
+            SDL_SetWindowPosition(h.window, bounds.x, bounds.y);
+            SDL_SetWindowSize(h.window, bounds.w, bounds.h);
+        }
+        SDL_SetWindowFullscreen(h.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_RaiseWindow(h.window);
+        h.hostFullScreen = true;
+    } else if (!want && h.hostFullScreen) {
+        SDL_SetWindowFullscreen(h.window, 0);
+        SDL_SetWindowBordered(h.window, SDL_TRUE);
+        SDL_SetWindowSize(h.window, h.windowed.w, h.windowed.h);
+        SDL_SetWindowPosition(h.window, h.windowed.x, h.windowed.y);
+        h.hostFullScreen = false;
+    }
+    const ULONG front = foregroundSession();
+    const bool fullScreen = h.hostFullScreen;
+    updateStatus([&](PresenterStatus& st) {
+        st.hostFullScreen = fullScreen;
+        st.frontSession = front;
+    });
+}
+
+// Ctrl+Alt+Home: the desktop comes back whatever the session in front does.
+bool isDesktopKey(const SDL_Event& e) {
+    return e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_HOME &&
+           (e.key.keysym.mod & KMOD_CTRL) && (e.key.keysym.mod & KMOD_ALT);
 }
 
 // Closing the host window asks every frame window of the desktop to close, as the user's
@@ -223,7 +314,7 @@ void presenterMain() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return;
     }
-    if (!sdlUp || type == static_cast<uint32_t>(-1) || !openHost(*host, frontSurface())) {
+    if (!sdlUp || type == static_cast<uint32_t>(-1) || !openHost(*host)) {
         std::fprintf(stderr, "platform: no window for the screen: %s\n", SDL_GetError());
         host.reset();
         if (sdlUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -240,7 +331,7 @@ void presenterMain() {
     sh.statusChanged.notify_all();
 
     MachineSegment* m = machine();
-    std::unique_ptr<WordWatcher> watchers[3];
+    std::unique_ptr<WordWatcher> watchers[4];
     if (m) {
         watchers[0] =
             std::make_unique<WordWatcher>(m->display.screenChangeSeq, [] { wake(kWakeScreen); });
@@ -248,8 +339,11 @@ void presenterMain() {
                                                     [] { wake(kWakePointer); });
         watchers[2] =
             std::make_unique<WordWatcher>(m->foregroundSeq, [] { wake(kWakeForeground); });
+        watchers[3] = std::make_unique<WordWatcher>(*fullScreenSurfacesCounter(),
+                                                    [] { wake(kWakeForeground); });
     }
     followPointer(*host);
+    followFront(*host);
     HostJoysticks joysticks;
     bool dirty = true;
     bool stop = false;
@@ -271,14 +365,22 @@ void presenterMain() {
                 if (e.user.code == kWakeStop) stop = true;
                 if (e.user.code == kWakeScreen || e.user.code == kWakeForeground) dirty = true;
                 if (e.user.code == kWakePointer) followPointer(*host);
+                if (e.user.code == kWakeForeground) {
+                    followFront(*host);
+                    followPointer(*host);
+                }
+                continue;
+            }
+            if (isDesktopKey(e)) {
+                host->input.releaseAll();  // Ctrl and Alt must not stay down in the session
+                DosSelectSession(0);
                 continue;
             }
             if (e.type == SDL_WINDOWEVENT) {
                 const auto ev = e.window.event;
                 if (ev == SDL_WINDOWEVENT_CLOSE) closeRequested();
                 // Input that follows the resize must already land on the new picture.
-                if (ev == SDL_WINDOWEVENT_SIZE_CHANGED)
-                    placePicture(*host, frontSurface(), nullptr);
+                if (ev == SDL_WINDOWEVENT_SIZE_CHANGED) placePicture(*host, nullptr);
                 if (ev == SDL_WINDOWEVENT_EXPOSED || ev == SDL_WINDOWEVENT_SIZE_CHANGED ||
                     ev == SDL_WINDOWEVENT_SHOWN)
                     dirty = true;
@@ -342,6 +444,12 @@ PresenterStatus presenterStatus() {
     std::lock_guard guard(sh.lock);
     return sh.status;
 }
+
+namespace {
+// The presenter is the SDL window backend that PM drives.
+const DisplayDriver kSdlDriver{"sdl", startPresenter, stopPresenter};
+[[maybe_unused]] const bool kRegistered = (registerDisplayDriver(&kSdlDriver), true);
+}  // namespace
 
 bool waitPresenterStatus(bool (*ready)(const PresenterStatus&), uint32_t timeoutMs) {
     Shared& sh = shared();

@@ -1,6 +1,7 @@
 // The presenter: a thread of the process that hosts PM which shows the front session's screen
-// in a window on the host (SDL2) and turns the host's keyboard and mouse into the machine's
-// input. PM starts it when it takes the desktop and stops it when it lets the desktop go.
+// in a window on the host (SDL2) and turns the host's keyboard and mouse into the input of the
+// session in front. It registers itself as PM's display driver ("sdl"): PM starts it when it
+// takes the desktop and stops it when it lets the desktop go.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,8 @@ struct PresenterStatus {
     uint32_t wakeups = 0;  // times the presenter's thread woke up for anything
     uint32_t hostWindowId = 0;
     int hostWidth = 0, hostHeight = 0;  // the window size that pointer positions are mapped for
+    bool hostFullScreen = false;  // the host window is full screen (a full-screen session in front)
+    uint32_t frontSession = 0;    // the session the window follows
 };
 PresenterStatus presenterStatus();
 // Waits until `ready(status)` holds (true) or the limit passes (false).

@@ -20,7 +20,12 @@ void decodeRow(const SurfaceView& s, uint32_t row, Emit emit) {
     const uint32_t f = s.fourcc;
     for (uint32_t x = 0; x < s.width; ++x) {
         uint32_t r = 0, g = 0, b = 0;
-        if (f == FOURCC_LUT8) {
+        if (f == FOURCC_LUT8 && s.palette) {
+            const uint32_t c = s.palette[p[x]];
+            r = c >> 16 & 0xFF;
+            g = c >> 8 & 0xFF;
+            b = c & 0xFF;
+        } else if (f == FOURCC_LUT8) {
             r = g = b = p[x];
         } else if (f == FOURCC_R565) {
             const uint32_t v = p[2 * x] | uint32_t{p[2 * x + 1]} << 8;

@@ -322,6 +322,29 @@ TEST(SharedMemory, OnlyLiveGettableBlocksCanBeGot) {
     EXPECT_EQ(DosFreeMem(reinterpret_cast<void*>(address)), NO_ERROR);
 }
 
+TEST(SharedMemory, QueryTellsTheRestOfTheBlock) {
+    void* block = nullptr;
+    ASSERT_EQ(
+        DosAllocSharedMem(&block, nullptr, 70000, PAG_COMMIT | PAG_READ | PAG_WRITE | OBJ_GETTABLE),
+        NO_ERROR);
+    ULONG size = 0, flags = 0;
+    ASSERT_EQ(DosQueryMem(block, &size, &flags), NO_ERROR);
+    EXPECT_GE(size, 70000u);
+    EXPECT_EQ(size % 65536, 0u) << "whole arena units";
+    EXPECT_EQ(flags & (PAG_COMMIT | PAG_READ | PAG_WRITE | PAG_SHARED | PAG_BASE),
+              PAG_COMMIT | PAG_READ | PAG_WRITE | PAG_SHARED | PAG_BASE);
+    ULONG inner = 0;
+    ASSERT_EQ(DosQueryMem(static_cast<char*>(block) + 1000, &inner, &flags), NO_ERROR);
+    EXPECT_EQ(inner, size - 1000);
+    EXPECT_EQ(flags & PAG_BASE, 0u);
+    static_cast<char*>(block)[size - 1] = 1;  // the whole span is mapped
+
+    int onTheStack = 0;
+    EXPECT_EQ(DosQueryMem(&onTheStack, &size, &flags), ERROR_INVALID_ADDRESS);
+    EXPECT_EQ(DosFreeMem(block), NO_ERROR);
+    EXPECT_EQ(DosQueryMem(block, &size, &flags), ERROR_INVALID_ADDRESS);
+}
+
 void blockedThread(ULONG semaphore) {
     static_cast<void>(DosWaitEventSem(semaphore, SEM_INDEFINITE_WAIT));
 }

@@ -1,5 +1,6 @@
 // windows, alarms and screenshot: what the desktop shows and counts.
 #include <platform/desktop.h>
+#include <platform/fullscreen.h>
 #include <platform/machine.h>
 
 #include <cstdio>
@@ -35,24 +36,38 @@ int alarmsCommand(const Arguments&) {
     return 0;
 }
 
-// The screen of the session in front: the desktop's, since only the desktop has a surface on
-// this platform so far.
+// The screen of the session in front: a full-screen session's mode (through its realised
+// palette at 8 bits), or the desktop.
 int screenshotCommand(const Arguments& args) {
     const std::string& path = args[0];
     if (path.size() < 5 || path.compare(path.size() - 4, 4, ".png") != 0)
         return complain("screenshot", "'" + path + "' does not end in .png", 2);
-    const platform::ScreenSurface* s = platform::desktopScreen();
-    if (!s) return complain("screenshot", "the machine has no screen", 1);
-    const platform::presenter::SurfaceView view{s->pixels, s->width, s->height, s->pitchBytes,
-                                                s->fourcc};
-    if (!platform::presenter::readableFormat(view.fourcc))
+    const ULONG front = platform::foregroundSession();
+    platform::FullScreenSurface mode;
+    platform::presenter::SurfaceView view;
+    uint32_t mapped = 0;
+    if (platform::fullScreenSessionActive(front)) {
+        if (!platform::fullScreenSurface(front, &mode) ||
+            !platform::mapFullScreenSurface(mode.address))
+            return complain("screenshot", "the full-screen session in front has no mode set", 1);
+        mapped = mode.address;
+        view = {mode.pixels, mode.width, mode.height, mode.pitchBytes, mode.fourcc, mode.palette};
+    } else {
+        const platform::ScreenSurface* s = platform::desktopScreen();
+        if (!s) return complain("screenshot", "the machine has no screen", 1);
+        view = {s->pixels, s->width, s->height, s->pitchBytes, s->fourcc, nullptr};
+    }
+    if (!platform::presenter::readableFormat(view.fourcc)) {
+        platform::releaseFullScreenSurface(mapped);
         return complain("screenshot", "the screen's pixel format cannot be read", 1);
+    }
     std::string error;
-    if (!writePng(
-            path, s->width, s->height,
-            [&](uint32_t y, uint8_t* out) { return platform::presenter::rowToRgb(view, y, out); },
-            &error))
-        return complain("screenshot", path + ": " + error, 1);
+    const bool written = writePng(
+        path, view.width, view.height,
+        [&](uint32_t y, uint8_t* out) { return platform::presenter::rowToRgb(view, y, out); },
+        &error);
+    platform::releaseFullScreenSurface(mapped);
+    if (!written) return complain("screenshot", path + ": " + error, 1);
     return 0;
 }
 

@@ -1,7 +1,11 @@
-// key, type, pointer, motion and button: input for the desktop, written into the machine's
-// input ring and routed by PM in the process that hosts the desktop. Each command returns once
-// PM has routed what it sent, so a script's next step sees the effect.
+// key, type, pointer, motion and button: a person's input for the session in front. The desktop
+// takes it through the machine's input ring, routed by PM in the process that hosts it; a
+// full-screen session takes it as MGL events. Each command returns once the input has been
+// delivered (PM routed it, or it waits in the session's MGL queue), so a script's next step
+// sees the effect.
 #include <platform/desktop.h>
+#include <platform/front_input.h>
+#include <platform/fullscreen.h>
 #include <platform/machine.h>
 #include <signal.h>
 
@@ -20,8 +24,11 @@ constexpr uint32_t kRouteLimitMs = 5000;
 constexpr int kLastScanCode = 110;
 constexpr uint8_t kShift = 0x2A;
 
-// The desktop's host must be alive, or the input would wait in the ring for nobody.
-bool desktopHosted(const char* command) {
+// The front session must be able to take input: the desktop's host must be alive (or the input
+// would wait in the ring for nobody); a full-screen session must hold MGL (frontInput() only
+// picks that kind when it does).
+bool frontReady(const platform::FrontInput& front, const char* command) {
+    if (front.fullScreen) return true;
     const uint32_t host = platform::desktopHostPid();
     if (host && (kill(static_cast<pid_t>(host), 0) == 0 || errno == EPERM)) return true;
     complain(command,
@@ -31,15 +38,18 @@ bool desktopHosted(const char* command) {
     return false;
 }
 
-// Sends one event; when the ring is full, lets PM catch up and tries once more.
-bool send(const std::function<bool()>& inject) {
+// Sends one event; when the queue is full, lets the session catch up and tries once more.
+bool send(const platform::FrontInput& front, const std::function<bool()>& inject) {
     if (inject()) return true;
-    return platform::waitDesktopInputRouted(kRouteLimitMs) && inject();
+    return front.delivered(kRouteLimitMs) && inject();
 }
 
-int finish(const char* command, bool sent) {
-    if (!sent || !platform::waitDesktopInputRouted(kRouteLimitMs))
-        return complain(command, "the desktop did not take the input", 1);
+int finish(const platform::FrontInput& front, const char* command, bool sent) {
+    if (!sent || !front.delivered(kRouteLimitMs))
+        return complain(command,
+                        front.fullScreen ? "the full-screen session did not take the input"
+                                         : "the desktop did not take the input",
+                        1);
     return 0;
 }
 
@@ -51,11 +61,24 @@ Action parseAction(const Arguments& args, size_t index, const char* press) {
     return Action::Invalid;
 }
 
-bool sendKey(uint8_t scan, Action action) {
+bool sendKey(const platform::FrontInput& f, uint8_t scan, Action action) {
     bool ok = true;
-    if (action != Action::Up) ok = send([=] { return platform::injectKey(scan, true); });
-    if (ok && action != Action::Down) ok = send([=] { return platform::injectKey(scan, false); });
+    if (action != Action::Up) ok = send(f, [&] { return f.key(f.session, scan, true); });
+    if (ok && action != Action::Down) ok = send(f, [&] { return f.key(f.session, scan, false); });
     return ok;
+}
+
+// The front screen's size: the desktop's, or the full-screen session's mode.
+void frontSize(const platform::FrontInput& f, int64_t* cx, int64_t* cy) {
+    platform::FullScreenSurface mode;
+    const platform::ScreenSurface* desktop = platform::desktopScreen();
+    if (f.fullScreen && platform::fullScreenSurface(f.session, &mode)) {
+        *cx = mode.width;
+        *cy = mode.height;
+    } else {
+        *cx = !f.fullScreen && desktop ? desktop->width : 0;
+        *cy = !f.fullScreen && desktop ? desktop->height : 0;
+    }
 }
 
 // The key (and whether Shift is needed) that types the character on PM's US layout.
@@ -79,8 +102,9 @@ int keyCommand(const Arguments& args) {
     const Action action = parseAction(args, 1, "press");
     if (action == Action::Invalid)
         return complain("key", "'" + args[1] + "' is not press, down or up", 2);
-    if (!desktopHosted("key")) return 1;
-    return finish("key", sendKey(static_cast<uint8_t>(*scan), action));
+    const platform::FrontInput front = platform::frontInput();
+    if (!frontReady(front, "key")) return 1;
+    return finish(front, "key", sendKey(front, static_cast<uint8_t>(*scan), action));
 }
 
 int typeCommand(const Arguments& args) {
@@ -98,37 +122,45 @@ int typeCommand(const Arguments& args) {
             return complain("type", std::string("no key types '") + c + "'", 2);
         strokes.push_back(s);
     }
-    if (!desktopHosted("type")) return 1;
+    const platform::FrontInput front = platform::frontInput();
+    if (!frontReady(front, "type")) return 1;
     bool ok = true;
     for (const Stroke& s : strokes) {
-        if (ok && s.shifted) ok = sendKey(kShift, Action::Down);
-        if (ok) ok = sendKey(s.scan, Action::Press);
-        if (ok && s.shifted) ok = sendKey(kShift, Action::Up);
+        if (ok && s.shifted) ok = sendKey(front, kShift, Action::Down);
+        if (ok) ok = sendKey(front, s.scan, Action::Press);
+        if (ok && s.shifted) ok = sendKey(front, kShift, Action::Up);
     }
-    return finish("type", ok);
+    return finish(front, "type", ok);
 }
 
 int pointerCommand(const Arguments& args) {
+    const platform::FrontInput front = platform::frontInput();
+    int64_t cx = 0, cy = 0;
+    frontSize(front, &cx, &cy);
     if (args.empty()) {
-        if (!desktopHosted("pointer")) return 1;
+        if (!frontReady(front, "pointer")) return 1;
+        int32_t x = 0, y = 0;
+        if (front.fullScreen) {
+            if (!platform::fullScreenPointer(front.session, &x, &y)) return 1;
+            std::printf("%d %d full-screen\n", x, static_cast<int32_t>(cy - 1 - y));
+            return 0;
+        }
         const platform::DesktopPointer p = platform::desktopPointer();
         std::printf("%d %d%s%s\n", p.x, p.y, p.hidden ? " hidden" : "",
                     p.captured ? " captured" : "");
         return 0;
     }
     if (args.size() != 2) return complain("pointer", "give both X and Y, or neither", 2);
-    const platform::ScreenSurface* screen = platform::desktopScreen();
-    const int64_t cx = screen ? screen->width : 0, cy = screen ? screen->height : 0;
     auto x = parseNumber(args[0], 0, cx - 1), y = parseNumber(args[1], 0, cy - 1);
     if (!x || !y)
         return complain("pointer",
                         "'" + args[0] + " " + args[1] + "' is not a point of the " +
                             std::to_string(cx) + "x" + std::to_string(cy) + " screen",
                         2);
-    if (!desktopHosted("pointer")) return 1;
-    return finish("pointer", send([&] {
-                      return platform::injectPointerTo(static_cast<int32_t>(*x),
-                                                       static_cast<int32_t>(*y));
+    if (!frontReady(front, "pointer")) return 1;
+    return finish(front, "pointer", send(front, [&] {
+                      return front.pointerTo(front.session, static_cast<int32_t>(*x),
+                                             static_cast<int32_t>(*y));
                   }));
 }
 
@@ -136,10 +168,11 @@ int motionCommand(const Arguments& args) {
     auto dx = parseNumber(args[0], -65535, 65535), dy = parseNumber(args[1], -65535, 65535);
     if (!dx || !dy)
         return complain("motion", "'" + args[0] + " " + args[1] + "' is not a motion", 2);
-    if (!desktopHosted("motion")) return 1;
-    return finish("motion", send([&] {
-                      return platform::injectPointerBy(static_cast<int32_t>(*dx),
-                                                       static_cast<int32_t>(*dy));
+    const platform::FrontInput front = platform::frontInput();
+    if (!frontReady(front, "motion")) return 1;
+    return finish(front, "motion", send(front, [&] {
+                      return front.pointerBy(front.session, static_cast<int32_t>(*dx),
+                                             static_cast<int32_t>(*dy));
                   }));
 }
 
@@ -149,12 +182,15 @@ int buttonCommand(const Arguments& args) {
     const Action action = parseAction(args, 1, "click");
     if (action == Action::Invalid)
         return complain("button", "'" + args[1] + "' is not click, down or up", 2);
-    if (!desktopHosted("button")) return 1;
+    const platform::FrontInput front = platform::frontInput();
+    if (!frontReady(front, "button")) return 1;
     const int b = static_cast<int>(*button);
     bool ok = true;
-    if (action != Action::Up) ok = send([=] { return platform::injectButton(b, true); });
-    if (ok && action != Action::Down) ok = send([=] { return platform::injectButton(b, false); });
-    return finish("button", ok);
+    if (action != Action::Up)
+        ok = send(front, [&] { return front.button(front.session, b, true); });
+    if (ok && action != Action::Down)
+        ok = send(front, [&] { return front.button(front.session, b, false); });
+    return finish(front, "button", ok);
 }
 
 }  // namespace platformctl

@@ -3,6 +3,7 @@
 // windows, selects a session, sends keys, text, pointer moves and clicks to the desktop, saves
 // the screen as PNG and counts alarms.
 #include <platform/dos.h>
+#include <platform/fullscreen.h>
 #include <platform/machine.h>
 #include <unistd.h>
 
@@ -43,13 +44,25 @@ int listMachines(const std::vector<std::string>&) {
     return 0;
 }
 
+// Each session: its id (* for the one in front), state, process and program; a full-screen
+// session that holds MGL also shows its mode ("full-screen=640x480x32", or "=none" before one is
+// set).
 int listSessions(const std::vector<std::string>&) {
     if (!platform::machineName()) return 1;
     const ULONG front = platform::foregroundSession();
-    for (const platform::SessionInfo& s : platform::listSessions())
-        std::printf("%u%s %s pid=%u %s\n", s.id, s.id == front ? "*" : "",
-                    s.running ? "running" : "ended", s.pid,
+    for (const platform::SessionInfo& s : platform::listSessions()) {
+        std::string mode;
+        platform::FullScreenSurface surface;
+        if (platform::fullScreenSurface(s.id, &surface))
+            mode = "full-screen=" + std::to_string(surface.width) + "x" +
+                   std::to_string(surface.height) + "x" + std::to_string(surface.bitsPerPixel) +
+                   " ";
+        else if (platform::fullScreenSessionActive(s.id))
+            mode = "full-screen=none ";
+        std::printf("%u%s %s pid=%u %s%s\n", s.id, s.id == front ? "*" : "",
+                    s.running ? "running" : "ended", s.pid, mode.c_str(),
                     s.id == 0 ? "desktop" : s.program.c_str());
+    }
     return 0;
 }
 
@@ -69,19 +82,23 @@ const std::vector<Command>& commands() {
     using namespace platformctl;
     static const std::vector<Command> table = {
         {"machines", "", "list the machines of this host and their processes", false, listMachines},
-        {"sessions", "", "list the sessions of the machine; * marks the one in front", true,
-         listSessions},
+        {"sessions", "",
+         "list the sessions of the machine; * marks the one in front, full-screen=WxHxD the "
+         "mode a full-screen session shows",
+         true, listSessions},
         {"select", "ID", "bring session ID to the front (0 is the desktop)", true, selectSession},
         {"key", "CODE [ACTION]",
          "press a key by PM scan code 1-110 (30 is A, 28 Enter); ACTION press (default), down "
-         "or up; a down while down repeats",
+         "or up; a down while down repeats. Keys, text, pointer and buttons go to the session "
+         "in front: the desktop, or a full-screen session as MGL events",
          true, keyCommand},
         {"type", "TEXT ...",
          "type the text on a US keyboard (arguments joined by spaces), Shift where needed", true,
          typeCommand},
         {"pointer", "[X Y]",
-         "move the pointer to X Y (desktop coordinates, origin lower left); without X Y print "
-         "where it is, and whether it is hidden or captured",
+         "move the pointer to X Y (origin at the lower left of the front screen: the desktop, "
+         "or a full-screen session's mode); without X Y print where it is, and whether it is "
+         "hidden or captured",
          true, pointerCommand},
         {"motion", "DX DY", "move the pointer by DX DY (DY > 0 is up), as a mouse does", true,
          motionCommand},
@@ -91,8 +108,10 @@ const std::vector<Command>& commands() {
          true, buttonCommand},
         {"windows", "", "list the top-level windows front to back: handle, x y cx cy, flags, title",
          true, windowsCommand},
-        {"screenshot", "FILE.png", "save the screen of the session in front as a PNG file", true,
-         screenshotCommand},
+        {"screenshot", "FILE.png",
+         "save the screen of the session in front (the desktop or a full-screen mode) as a PNG "
+         "file",
+         true, screenshotCommand},
         {"alarms", "", "print how many warning, note and error alarms have sounded", true,
          alarmsCommand},
         {"joystick", "VERB [N] [ARG] [ARG]",

@@ -30,6 +30,20 @@ enum KavrithNotification : uint32_t {
     KAVRITH_NOTIFY_BUTTONS = 5,
 };
 
+// Answers. The server posts the client's wake-up semaphore exactly once for every request with a
+// code from 0 to 7, 9 and 10, after its work for that request is done and in the order the
+// requests were written (one queue, read in order by one thread), and never for
+// KAVRITH_POLL_INPUT. The only requests left without a post are a KAVRITH_INIT whose record
+// cannot be mapped or whose semaphore cannot be opened, and a request whose data word is not
+// the record of a connected client. A client therefore tells the answer to its synchronous
+// request apart from the posts of its asynchronous KAVRITH_SET_PALETTE and
+// KAVRITH_SET_MOUSE_POS by counting: it counts each of those (before writing it) as a post owed
+// to it, and after writing a synchronous request it waits until owed + 1 posts have come (the
+// post counts that DosResetEventSem returns), since every asynchronous request written before
+// the synchronous one is answered before it. Posts a client makes itself (its listener's at a
+// switch away) are no answers: it counts them apart, and an answer it stopped waiting for stays
+// owed.
+
 // The lengths the library writes with each request.
 inline constexpr uint32_t kKavrithRequestLength[] = {108, 8, 24, 8, 28, 12, 36, 36, 0, 1068, 4148};
 inline constexpr uint32_t kKavrithNotificationLength = 4;
@@ -55,14 +69,20 @@ struct Kavrith_modeView {
     uint32_t modeFlags;
 };
 
-// Fields of KAVRITH_ATTACH_BUFFER (bufferDC is its answer).
+// Fields of KAVRITH_ATTACH_BUFFER (bufferDC is its answer). bufferFlags must be written with
+// every attach (the word is dstLeft of the blits in between): 0 for the layouts the depth alone
+// names (24 and 32 bits with red in the lowest byte, 16 bits 5-6-5 with red at the top, 15 bits
+// 5-5-5 with red at the top), KAVRITH_BUFFER_BGR when red and blue exchange places ("BGR3",
+// "BGR4": blue in the lowest byte). The other bits are reserved and sent as 0.
 struct Kavrith_attachView {
     uint32_t bufferDC;
     uint32_t bufferAddress;
     int32_t bufferWidth;
     int32_t bufferHeight;
     int32_t bufferDepth;
+    uint32_t bufferFlags;
 };
+inline constexpr uint32_t KAVRITH_BUFFER_BGR = 1;
 
 // Fields of KAVRITH_DETACH_BUFFER, KAVRITH_BLIT and KAVRITH_STRETCH_BLIT. Right and bottom are
 // one past the last column and row.
@@ -116,6 +136,7 @@ static_assert(offsetof(Kavrith_packet, attach.bufferAddress) == 0x00C);
 static_assert(offsetof(Kavrith_packet, attach.bufferWidth) == 0x010);
 static_assert(offsetof(Kavrith_packet, attach.bufferHeight) == 0x014);
 static_assert(offsetof(Kavrith_packet, attach.bufferDepth) == 0x018);
+static_assert(offsetof(Kavrith_packet, attach.bufferFlags) == 0x01C);
 static_assert(offsetof(Kavrith_packet, blit.bufferDC) == 0x008);
 static_assert(offsetof(Kavrith_packet, blit.srcLeft) == 0x00C);
 static_assert(offsetof(Kavrith_packet, blit.srcTop) == 0x010);

@@ -17,6 +17,8 @@ inline constexpr ULONG PAG_EXECUTE = 0x0004;
 inline constexpr ULONG PAG_COMMIT = 0x0010;
 inline constexpr ULONG OBJ_GETTABLE = 0x0100;
 inline constexpr ULONG OBJ_GIVEABLE = 0x0200;
+inline constexpr ULONG PAG_SHARED = 0x2000;
+inline constexpr ULONG PAG_BASE = 0x10000;
 
 // Allocates cb bytes of zeroed shared memory at an address below 4 GiB that is the same in
 // every process of the machine. Only unnamed blocks are supported (name must be null).
@@ -25,6 +27,10 @@ PLATFORM_API APIRET DosAllocSharedMem(PPVOID ppb, PCSZ name, ULONG cb, ULONG fla
 PLATFORM_API APIRET DosGetSharedMem(PVOID pb, ULONG flags);
 // Gives up this process's access; the block is freed when no process has access any more.
 PLATFORM_API APIRET DosFreeMem(PVOID pb);
+// For an address inside a block this process may use: the bytes from pb to the end of the
+// block (whole 64 KiB arena units, as mapped) and its flags (PAG_COMMIT, PAG_READ, PAG_WRITE,
+// PAG_SHARED, and PAG_BASE when pb is the block's first byte). ERROR_INVALID_ADDRESS otherwise.
+PLATFORM_API APIRET DosQueryMem(PVOID pb, PULONG pcb, PULONG pFlag);
 
 // ---- Semaphores -------------------------------------------------------------------------------
 inline constexpr ULONG DC_SEM_SHARED = 0x01;

@@ -1,0 +1,32 @@
+// The binary semaphore behind mode_switching_mux.
+#include "mode_switch_lock.h"
+
+namespace kavrith {
+
+void ModeSwitchLock::create() {
+    std::lock_guard guard(lock_);
+    created_ = true;
+    held_ = false;
+    changed_.notify_all();
+}
+
+void ModeSwitchLock::close() {
+    std::lock_guard guard(lock_);
+    created_ = false;
+    held_ = false;
+    changed_.notify_all();
+}
+
+void ModeSwitchLock::request() {
+    std::unique_lock guard(lock_);
+    changed_.wait(guard, [this] { return !created_ || !held_; });
+    if (created_) held_ = true;
+}
+
+void ModeSwitchLock::release() {
+    std::lock_guard guard(lock_);
+    held_ = false;
+    changed_.notify_all();
+}
+
+}  // namespace kavrith

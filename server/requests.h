@@ -1,0 +1,53 @@
+// The command loop's own state and the handler of every request code.
+#pragma once
+
+#include <kavrith/protocol.h>
+
+#include <cstdint>
+
+#include "buffer_contexts.h"
+#include "client_table.h"
+#include "palette_loader.h"
+
+namespace kavrith {
+
+struct CommandLoop {
+    bool running = true;
+    int clientCount = 0;            // successful KAVRITH_INITs less KAVRITH_CLOSEs
+    PaletteBytes lastPalette = {};  // the palette loaded last, all zero at start
+    ClientTable clients;
+    BufferContexts buffers;
+};
+
+// One request: its code, the data word, and for codes that name a record the record (mapped by
+// the server) and the client it belongs to.
+struct Request {
+    uint32_t code = 0;
+    uint32_t address = 0;
+    Kavrith_packet* record = nullptr;
+    const ClientLink* client = nullptr;
+};
+
+// Answers a request: posts the client's wake-up semaphore once.
+void answer(const Request& request);
+
+void handleInit(CommandLoop& loop, const Request& request);
+void handleClose(CommandLoop& loop, const Request& request);
+void handleSetMode(CommandLoop& loop, const Request& request);
+void handleDestroyDisplay(CommandLoop& loop, const Request& request);
+void handleAttachBuffer(CommandLoop& loop, const Request& request);
+void handleDetachBuffer(CommandLoop& loop, const Request& request);
+void handleBlit(CommandLoop& loop, const Request& request);
+void handleStretchBlit(CommandLoop& loop, const Request& request);
+void handlePollInput(CommandLoop& loop, const Request& request);
+void handleSetPalette(CommandLoop& loop, const Request& request);
+void handleSetMousePos(CommandLoop& loop, const Request& request);
+
+// Copies a view of the shared record into the server's memory in one go, so that a client
+// writing the record at the same time cannot change a field between its check and its use.
+template <typename View>
+View snapshot(const View& shared);
+
+}  // namespace kavrith
+
+#include "record_snapshot.h"

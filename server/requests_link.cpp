@@ -1,0 +1,140 @@
+// KAVRITH_INIT and KAVRITH_CLOSE: a client's link to the server, and the answer every request
+// gets.
+#include <platform/dos.h>
+#include <platform/mgl.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "notifications.h"
+#include "requests.h"
+#include "server_log.h"
+#include "server_state.h"
+#include "shared_mappings.h"
+
+namespace kavrith {
+namespace {
+
+// MGL_init and MGL_exit run with the whole process at the highest priority.
+void raisePriority() {
+    DosSetPriority(PRTYS_PROCESS, PRTYC_TIMECRITICAL, 31, 0);
+}
+void regularPriority() {
+    DosSetPriority(PRTYS_PROCESS, PRTYC_REGULAR, 0, 0);
+}
+
+// A name from the record, cut at its field's end when the client left no terminator.
+struct Name {
+    char text[kKavrithNameSize + 1];
+};
+Name nameFrom(const char (&field)[kKavrithNameSize]) {
+    Name name{};
+    std::memcpy(name.text, field, kKavrithNameSize);
+    name.text[kKavrithNameSize] = '\0';
+    return name;
+}
+
+// The answer fields of a KAVRITH_INIT that failed after the record was mapped.
+void markInitFailed(Kavrith_packet* record) {
+    record->notifyQueue = 0;
+    record->init.listenerQueueName[0] = '\0';
+}
+
+}  // namespace
+
+void answer(const Request& request) {
+    if (request.client) DosPostEventSem(request.client->replySem);
+}
+
+void handleInit(CommandLoop& loop, const Request& request) {
+    mglhdc = nullptr;  // a display context of an earlier client is left as it is
+    logLine("Init received!  Shared data at %lx\n", static_cast<unsigned long>(request.address));
+    APIRET rc = mapShared(request.address, sizeof(Kavrith_packet));
+    if (rc) {
+        logLine("Could not get the shared memory block.  RC=%ld.", static_cast<long>(rc));
+        return;
+    }
+    auto* record = reinterpret_cast<Kavrith_packet*>(static_cast<uintptr_t>(request.address));
+    const Name semName = nameFrom(record->init.wakeupSemName);
+    const Name queueName = nameFrom(record->init.listenerQueueName);
+
+    ClientLink link{request.address, 0, 0};
+    rc = DosOpenEventSem(semName.text, &link.replySem);
+    if (rc) {
+        logLine("Server could not open the client's event semaphore!  Error %ld.\n",
+                static_cast<long>(rc));
+        markInitFailed(record);
+        unmapShared(request.address);
+        return;
+    }
+    record->replySem = link.replySem;
+    logLine("Client wakeup semaphore %s was opened successfully.\n", semName.text);
+
+    PID owner = 0;
+    rc = DosOpenQueue(&owner, &link.notifyQueue, queueName.text);
+    if (rc) {
+        logLine("Server could not open the client's listener queue!  Error %ld.\n",
+                static_cast<long>(rc));
+        markInitFailed(record);
+        DosPostEventSem(link.replySem);
+        DosCloseEventSem(link.replySem);
+        unmapShared(request.address);
+        return;
+    }
+    record->notifyQueue = link.notifyQueue;
+    logLine("Client queue %s has been opened.\n", queueName.text);
+    VideoSwitcherNotificationQueue.store(link.notifyQueue);
+
+    raisePriority();
+    if (!MGL_init(".", nullptr)) {
+        MGL_fatalError(MGL_errorMsg(MGL_result()));
+        markInitFailed(record);
+        DosPostEventSem(link.replySem);
+        DosCloseEventSem(link.replySem);
+        unmapShared(request.address);
+        regularPriority();
+        return;
+    }
+    regularPriority();
+    logLine("MGL_init succeeded.\n");
+    MGL_checkIdentityPalette(0);
+    ++loop.clientCount;
+    loop.clients.add(link);
+    allowMGLAPI.store(true);
+
+    rc = notifyClient(VideoSwitcherNotificationQueue.load(), KAVRITH_NOTIFY_SWITCH, 1);
+    if (rc)
+        std::snprintf(record->init.listenerQueueName, kKavrithNameSize, "rc = %d",
+                      static_cast<int>(rc));
+    // The lock is ours and cannot fail to exist, so there is no creation error to log.
+    mode_switching_mux.create();
+    DosPostEventSem(link.replySem);
+}
+
+void handleClose(CommandLoop& loop, const Request& request) {
+    mode_switching_mux.request();
+    if (mglhdc) MGL_destroyDC(mglhdc);
+    mglhdc = nullptr;
+    raisePriority();
+    MGL_exit();
+    regularPriority();
+    mode_switching_mux.release();
+    logLine("Shutdown received!\n");
+
+    // Frame buffers the client never detached go with it.
+    for (const BufferContext& context : loop.buffers.takeAll(request.address)) {
+        MGL_destroyDC(context.dc);
+        unmapShared(context.address);
+    }
+    const ClientLink link = *request.client;
+    loop.clients.remove(request.address);
+    DosCloseQueue(link.notifyQueue);
+    DosPostEventSem(link.replySem);
+    DosCloseEventSem(link.replySem);
+    mode_switching_mux.close();
+
+    if (--loop.clientCount <= 0) loop.running = false;
+    unmapShared(request.address);
+}
+
+}  // namespace kavrith
