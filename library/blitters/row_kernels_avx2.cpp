@@ -62,14 +62,14 @@ struct From565 {
                                _mm256_and_si256(lo, mask(0xF8)));
     }
 };
+// As the SSE2 kernels' To565: red and blue moved by one multiply-add.
 template <bool Reversed>
 struct To565 {
     __m256i operator()(__m256i v) const {
-        const __m256i r = Reversed ? _mm256_srli_epi32(v, 8) : _mm256_slli_epi32(v, 8);
-        const __m256i b = Reversed ? _mm256_srli_epi32(v, 3) : _mm256_srli_epi32(v, 19);
-        const __m256i g = _mm256_and_si256(_mm256_srli_epi32(v, 5), mask(0x07E0));
-        return _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(r, mask(0xF800)), g),
-                               _mm256_and_si256(b, mask(0x1F)));
+        const __m256i redBlue = _mm256_and_si256(v, mask(0x00F800F8));
+        const __m256i weights = mask(Reversed ? 0x08000001 : 0x00010800);
+        const __m256i g = _mm256_srli_epi32(_mm256_and_si256(v, mask(0xFC00)), 2);
+        return _mm256_srli_epi32(_mm256_or_si256(_mm256_madd_epi16(redBlue, weights), g), 3);
     }
 };
 

@@ -41,15 +41,16 @@ struct From565 {
                             _mm_and_si128(lo, mask(0xF8)));
     }
 };
-// 4-byte pixels to "R565" words in 32-bit lanes; Reversed: blue is the first byte.
+// 4-byte pixels to "R565" words in 32-bit lanes; Reversed: blue is the first byte. One
+// multiply-add moves red and blue into place together (red times 2^11, blue times 1, all
+// three fields 3 bits high), where shifting them apart takes two more steps.
 template <bool Reversed>
 struct To565 {
     __m128i operator()(__m128i v) const {
-        const __m128i r = Reversed ? _mm_srli_epi32(v, 8) : _mm_slli_epi32(v, 8);
-        const __m128i b = Reversed ? _mm_srli_epi32(v, 3) : _mm_srli_epi32(v, 19);
-        const __m128i g = _mm_and_si128(_mm_srli_epi32(v, 5), mask(0x07E0));
-        return _mm_or_si128(_mm_or_si128(_mm_and_si128(r, mask(0xF800)), g),
-                            _mm_and_si128(b, mask(0x1F)));
+        const __m128i redBlue = _mm_and_si128(v, mask(0x00F800F8));
+        const __m128i weights = mask(Reversed ? 0x08000001 : 0x00010800);
+        const __m128i g = _mm_srli_epi32(_mm_and_si128(v, mask(0xFC00)), 2);
+        return _mm_srli_epi32(_mm_or_si128(_mm_madd_epi16(redBlue, weights), g), 3);
     }
 };
 
