@@ -110,9 +110,8 @@ struct DirectScene {
         regions = &region;
         numregions = validRegions = 1;
         RemapOffsets(0);
-        for (int i = 0; blitters[i].srcBits; ++i)
-            if (blitters[i].srcFourcc == p.from.fourcc && blitters[i].dstFourcc == p.to.fourcc)
-                routine = blitters[i].routine;
+        if (const BlitterEntry* row = findBlitter(p.from.fourcc, p.to.fourcc))
+            routine = row->routine;
     }
     ~DirectScene() {
         freeOffsetMaps(region);

@@ -116,9 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
     caseName);
 
 int rowOf(FOURCC src, FOURCC dst) {
-    for (int i = 0; blitters[i].srcBits; ++i)
-        if (blitters[i].srcFourcc == src && blitters[i].dstFourcc == dst) return i;
-    return -1;
+    return static_cast<int>(findBlitter(src, dst) - blitters);
 }
 
 // An unscaled region sends its last row through linebuffer (its row advance is 0), and the
