@@ -1,7 +1,9 @@
 // Throughput of the direct blitters for the format pairs a user meets most, at 1:1, 2:1
 // enlargement and 1:2 reduction from a 640 x 480 frame: megapixels per second of the direct
-// blit, of pixman converting and scaling (nearest) the same pixels with PIXMAN_OP_SRC, and of a
-// memcpy of the destination bytes, then the ratios between them.
+// blit (with the widest row kernels the processor has, and with the per-pixel conversions
+// only), of pixman converting and scaling (nearest) the same pixels with PIXMAN_OP_SRC, and of
+// a memcpy of the destination bytes, then the ratios between them and the goals they meet.
+// --blit_set=scalar|sse2|ssse3|avx2 narrows the direct column to one instruction set.
 #include <benchmark/benchmark.h>
 #include <kavrith/protocol.h>
 #include <pixman.h>
@@ -9,6 +11,7 @@
 #include <platform/dos.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +23,7 @@
 #include "blitters/blitter_table.h"
 #include "blitters/offset_maps.h"
 #include "blitters/regions.h"
+#include "blitters/row_kernels.h"
 #include "session/client.h"
 
 namespace {
@@ -106,9 +110,8 @@ struct DirectScene {
         regions = &region;
         numregions = validRegions = 1;
         RemapOffsets(0);
-        for (int i = 0; blitters[i].srcBits; ++i)
-            if (blitters[i].srcFourcc == p.from.fourcc && blitters[i].dstFourcc == p.to.fourcc)
-                routine = blitters[i].routine;
+        if (const BlitterEntry* row = findBlitter(p.from.fourcc, p.to.fourcc))
+            routine = row->routine;
     }
     ~DirectScene() {
         freeOffsetMaps(region);
@@ -127,17 +130,31 @@ void setPixels(benchmark::State& state, const Size& target) {
     state.SetItemsProcessed(state.iterations() * target.width * target.height);
 }
 
-void Direct(benchmark::State& state, Pair p, Size target) {
+// The instruction sets of the direct column (the widest the processor has unless narrowed).
+blit::InstructionSet directSet = blit::InstructionSet::Avx2;
+
+void Blit(benchmark::State& state, Pair p, Size target, blit::InstructionSet set) {
     DirectScene scene(p, target);
     if (!scene.ready()) {
         state.SkipWithError("no scene");
         return;
     }
+    blit::limitRowKernels(set);
     for (auto _ : state) {
         scene.routine(0);
         benchmark::ClobberMemory();
     }
+    blit::limitRowKernels(blit::InstructionSet::Avx2);
     setPixels(state, target);
+}
+
+void Direct(benchmark::State& state, Pair p, Size target) {
+    Blit(state, p, target, directSet);
+}
+
+// The same blit with the per-pixel conversions only: what the row kernels gain.
+void Scalar(benchmark::State& state, Pair p, Size target) {
+    Blit(state, p, target, blit::InstructionSet::Scalar);
 }
 
 // Memory of the same kind for every contender: blocks of the arena, like the screen surface.
@@ -217,16 +234,59 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::map<std::string, double> seconds;
 };
 
+bool sameFormat(const Pair& p) {
+    return p.from.fourcc == p.to.fourcc;
+}
+
+// The goals a case misses, or "ok": at 1:1 within 1.25x the memcpy time for a copy, 1.5x for a
+// conversion to a 32-bit screen and 3x to a 16-bit one; a conversion at least twice as fast as
+// pixman; a reduction at no less than half the destination pixels per second of its 1:1.
+std::string goals(const Pair& p, const Size& s, double toMemcpy, double overPixman,
+                  double reducedOverFull) {
+    std::string missed;
+    const bool full = s.width == kFrame.width;
+    const double memcpyGoal = sameFormat(p) ? 1.25 : p.to.bytes == 4 ? 1.5 : 3.0;
+    if (full && toMemcpy > memcpyGoal) missed += " memcpy";
+    if (!sameFormat(p) && overPixman < 2) missed += " pixman";
+    if (!sameFormat(p) && reducedOverFull > 0 && reducedOverFull < 0.5) missed += " 1:1";
+    return missed.empty() ? "ok" : "MISS" + missed;
+}
+
+// Takes --blit_set=<set> out of the arguments; false for an unknown set.
+bool takeSetArgument(int& argc, char** argv) {
+    const std::string flag = "--blit_set=";
+    const char* names[] = {"scalar", "sse2", "ssse3", "avx2"};
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind(flag, 0) != 0) continue;
+        bool known = false;
+        for (int set = 0; set < 4; ++set)
+            if (arg.substr(flag.size()) == names[set]) {
+                directSet = static_cast<blit::InstructionSet>(set);
+                known = true;
+            }
+        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+        --argc;
+        return known;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string machine = "bench-blitters-" + std::to_string(getpid());
     setenv("PLATFORM_MACHINE", machine.c_str(), 1);
     setenv("PLATFORM_DISPLAY", "none", 1);
+    if (!takeSetArgument(argc, argv)) {
+        std::fprintf(stderr, "--blit_set takes scalar, sse2, ssse3 or avx2\n");
+        return 2;
+    }
     for (const Pair& p : kPairs)
         for (const Size& s : kTargets) {
             const std::string c = caseName(p, s);
             benchmark::RegisterBenchmark(("direct/" + c).c_str(), Direct, p, s);
+            benchmark::RegisterBenchmark(("scalar/" + c).c_str(), Scalar, p, s);
             benchmark::RegisterBenchmark(("pixman/" + c).c_str(), Pixman, p, s);
             benchmark::RegisterBenchmark(("memcpy/" + c).c_str(), Memcpy, p, s);
         }
@@ -234,20 +294,40 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\n%-34s %9s %9s %9s %12s %12s\n", "case", "direct", "pixman", "memcpy",
-                "pixman/dir", "dir/memcpy");
-    std::printf("%-34s %9s %9s %9s %12s %12s\n", "", "Mpx/s", "Mpx/s", "Mpx/s", "(>=1 goal)",
-                "(time)");
+    const char* setNames[] = {"scalar", "SSE2", "SSSE3", "AVX2"};
+    const auto used = std::min(directSet, blit::supportedRowKernels());
+    std::printf("\ndirect: row kernels up to %s; scalar: per-pixel conversions only\n",
+                setNames[static_cast<int>(used)]);
+    std::printf("%-34s %7s %7s %7s %7s %8s %8s %8s %8s  %s\n", "case", "direct", "scalar", "pixman",
+                "memcpy", "pixman/", "direct/", "scalar/", "1:2 vs", "goals");
+    std::printf("%-34s %7s %7s %7s %7s %8s %8s %8s %8s\n", "", "Mpx/s", "Mpx/s", "Mpx/s", "Mpx/s",
+                "direct", "memcpy", "direct", "1:1");
+    std::printf("%-34s %7s %7s %7s %7s %8s %8s %8s %8s\n", "", "", "", "", "", "(time)", "(time)",
+                "(time)", "(Mpx/s)");
     for (const Pair& p : kPairs)
         for (const Size& s : kTargets) {
             const std::string c = caseName(p, s);
             const double d = reporter.seconds["direct/" + c];
             const double x = reporter.seconds["pixman/" + c];
             const double m = reporter.seconds["memcpy/" + c];
+            const double sc = reporter.seconds["scalar/" + c];
             if (d <= 0 || x <= 0 || m <= 0) continue;
             const double mpx = s.width * s.height / 1e6;
-            std::printf("%-34s %9.0f %9.0f %9.0f %12.2f %12.2f\n", c.c_str(), mpx / d, mpx / x,
-                        mpx / m, x / d, d / m);
+            // A reduction against the same pair's 1:1, in destination pixels per second.
+            double reduced = 0;
+            const double full = reporter.seconds["direct/" + caseName(p, kTargets[0])];
+            if (s.width < kFrame.width && full > 0)
+                reduced = (mpx / d) / (kFrame.width * kFrame.height / 1e6 / full);
+            char reducedText[16] = "";
+            if (reduced > 0) std::snprintf(reducedText, sizeof reducedText, "%.2f", reduced);
+            char scalarText[16] = "", gainText[16] = "";
+            if (sc > 0) {
+                std::snprintf(scalarText, sizeof scalarText, "%.0f", mpx / sc);
+                std::snprintf(gainText, sizeof gainText, "%.2f", sc / d);
+            }
+            std::printf("%-34s %7.0f %7s %7.0f %7.0f %8.2f %8.2f %8s %8s  %s\n", c.c_str(), mpx / d,
+                        scalarText, mpx / x, mpx / m, x / d, d / m, gainText, reducedText,
+                        goals(p, s, d / m, x / d, reduced).c_str());
         }
     benchmark::Shutdown();
     return 0;

@@ -17,6 +17,7 @@
 #include "blitters/pixel_conversions.h"
 #include "blitters/region_clip.h"
 #include "blitters/regions.h"
+#include "blitters/row_kernels.h"
 #include "session/client.h"
 
 namespace blit {
@@ -109,6 +110,7 @@ ULONG directBlit(int32_t index) {
     ULONG result = NO_ERROR;
     if (!clip.empty()) {
         const Conv conv{};
+        const RowKernels* kernels = &rowKernels(Conv::kRowOp);
         const int32_t cols = clip.x.count();
         const int64_t colRoom = static_cast<int64_t>(frameWidth) - 1 - clip.x.src0;
         const int64_t rowRoom = static_cast<int64_t>(frameHeight) - 1 - clip.y.src0;
@@ -119,7 +121,7 @@ ULONG directBlit(int32_t index) {
             const PairEntry* map = reinterpret_cast<const PairEntry*>(xmap);
             const PairCheck check = checkPairMap(map, geometry.width + 1u, lead, cols, colRoom);
             if (rowsOk && check.ok) {
-                const PairWalk<Conv> walk{map, check.end, lead, cols, check.identity};
+                const PairWalk<Conv> walk{map, check.end, lead, cols, check.rule, kernels};
                 walkRows(conv, walk, clip, ymap, screen, pitch, alignedX, frame, frameWidth);
             } else {
                 result = ERROR_INVALID_PARAMETER;
@@ -127,7 +129,7 @@ ULONG directBlit(int32_t index) {
         } else {
             Advances rule = Advances::General;
             if (rowsOk && checkAdvances(xmap, cols, colRoom, &rule)) {
-                const PlainWalk<Conv> walk{xmap, cols, rule};
+                const PlainWalk<Conv> walk{xmap, cols, rule, kernels};
                 walkRows(conv, walk, clip, ymap, screen, pitch, clip.x.dst0, frame, frameWidth);
             } else {
                 result = ERROR_INVALID_PARAMETER;

@@ -53,3 +53,9 @@ BlitterEntry blitters[kBlitterRows + 1] = {
     row(FOURCC_BGR4, 32, FOURCC_BGR4, 32, DirectBlit32To32),
     BlitterEntry{},
 };
+
+const BlitterEntry* findBlitter(FOURCC src, FOURCC dst) {
+    for (const BlitterEntry* row = blitters; row->srcBits != 0; ++row)
+        if (row->srcFourcc == src && row->dstFourcc == dst) return row;
+    return nullptr;
+}

@@ -22,5 +22,9 @@ inline constexpr int kBlitterRows = 36;
 // 36 rows, then a row of zeros. Constant apart from diveCanBlit.
 extern BlitterEntry blitters[kBlitterRows + 1];
 
+// The row for a frame format and a screen format (the first, as every scan of the table stops
+// at the row of zeros), or null when the library knows no such pair.
+const BlitterEntry* findBlitter(FOURCC src, FOURCC dst);
+
 // The routine every present and paint calls; null while none is chosen.
 extern BlitRoutine DiveBlitRoutine;

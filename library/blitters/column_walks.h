@@ -10,8 +10,31 @@
 #include "blitters/offset_maps.h"
 #include "blitters/pair_steps.h"
 #include "blitters/pixel_conversions.h"
+#include "blitters/row_kernels.h"
 
 namespace blit {
+
+// A row whose column map follows a simple rule, converted by the fastest kernel this processor
+// has for it, or by the policy's own loop (the reference the kernels are tested against).
+// False for a map without a rule.
+template <class Conv>
+bool convertByRule(const Conv& conv, const RowKernels& k, Advances rule, const uint8_t* s,
+                   uint8_t* t, int32_t n) {
+    switch (rule) {
+        case Advances::Identity:
+            k.run ? k.run(s, t, n, conv.lut()) : conv.run(s, t, n);
+            return true;
+        case Advances::Half:
+            k.half ? k.half(s, t, n, conv.lut()) : conv.runHalf(s, t, n);
+            return true;
+        case Advances::Double:
+            k.twice ? k.twice(s, t, n, conv.lut()) : conv.runDouble(s, t, n);
+            return true;
+        case Advances::General:
+            break;
+    }
+    return false;
+}
 
 // Plain column walk, unrolled by four: column j shows the source pixel reached after the
 // advances of columns 0 .. j - 1.
@@ -21,22 +44,16 @@ struct PlainWalk {
     const int32_t* map;
     int32_t cols;
     Advances rule;
+    const RowKernels* kernels;
 
     void row(const Conv& conv, const uint8_t* s, uint8_t* t) const {
         constexpr int SB = Conv::kSrcBytes;
         constexpr int DB = Conv::kDstBytes;
-        if (rule == Advances::Identity || !Conv::kReadsFrame) {
+        if (!Conv::kReadsFrame) {
             conv.run(s, t, cols);
             return;
         }
-        if (rule == Advances::Double) {
-            conv.runDouble(s, t, cols);
-            return;
-        }
-        if (rule == Advances::Half) {
-            conv.runHalf(s, t, cols);
-            return;
-        }
+        if (convertByRule(conv, *kernels, rule, s, t, cols)) return;
         const int32_t* m = map;
         int32_t j = 0;
         // The four offsets of a group are summed apart from the pointer, so the loads of a
@@ -66,16 +83,15 @@ struct PairWalk {
     uint32_t end;
     int32_t lead;  // 1 when the rectangle starts on the right half of its first pair
     int32_t cols;
-    bool identity;
+    Advances rule;  // how the written pixels lead .. lead + cols - 1 follow the frame
+    const RowKernels* kernels;
 
     static uint32_t pair(uint32_t low, uint32_t high) { return (low & 0xFFFF) | high << 16; }
 
     void row(const Conv& conv, const uint8_t* s, uint8_t* t) const {
         constexpr int SB = Conv::kSrcBytes;
-        if (identity) {
-            conv.run(s, t + lead * 2, cols);
-            return;
-        }
+        // Maps with a rule leave the halves outside the rectangle alone by construction.
+        if (convertByRule(conv, *kernels, rule, s, t + lead * 2, cols)) return;
         uint32_t prev = 0;
         for (uint32_t e = 1; e < end; ++e, t += 4) {
             const PairEntry entry = map[e];

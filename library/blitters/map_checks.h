@@ -48,8 +48,39 @@ inline bool checkAdvances(const int32_t* map, int32_t count, int64_t room, Advan
 
 struct PairCheck {
     bool ok = false;
-    bool identity = false;  // each pixel of the rectangle shows the frame pixel after the last
+    // How the written pixels follow the frame: pixel k of the rectangle shows frame pixel k
+    // (Identity), 2k (Half) or k / 2 (Double) past the first; General for any other map.
+    Advances rule = Advances::General;
     uint32_t end = 1;
+};
+
+// Which simple rule, if any, the written pixels of a pair map follow. A pair map interleaves
+// next, repeat and skip flags, so the rule shows only in the frame pixel each screen pixel ends
+// up showing; with one, the row is converted as a run, not entry by entry.
+class PairRule {
+  public:
+    explicit PairRule(int32_t lead) : lead_(lead) {}
+
+    // Screen pixel `pixel` (counted from the pair-aligned start) shows frame pixel `shown`.
+    void see(int64_t pixel, int64_t shown) {
+        const bool inOrder = pixel == lead_ + count_;
+        identity_ &= inOrder && shown == count_;
+        half_ &= inOrder && shown == 2 * count_;
+        twice_ &= inOrder && shown == count_ / 2;
+        ++count_;
+    }
+    Advances rule(int32_t cols) const {
+        if (count_ != cols) return Advances::General;
+        return identity_ ? Advances::Identity
+               : half_   ? Advances::Half
+               : twice_  ? Advances::Double
+                         : Advances::General;
+    }
+
+  private:
+    int32_t lead_;
+    int64_t count_ = 0;
+    bool identity_ = true, half_ = true, twice_ = true;
 };
 
 // A pair map is usable when its header fits the map's room, it writes only pixels lead ..
@@ -60,8 +91,9 @@ inline PairCheck checkPairMap(const PairEntry* map, uint32_t capacity, int32_t l
     const uint32_t end = map[0].flags;
     if (end < 1 || end > capacity) return check;
     int64_t pos = 0;
-    int64_t lowest = INT64_MAX, highest = -1, written = 0;
-    bool identity = true;
+    int64_t lowest = INT64_MAX, highest = -1;
+    int64_t lastShown = -1;  // frame pixel of the last pixel written; -1 before the first
+    PairRule rule(lead);
     for (uint32_t e = 1; e < end; ++e) {
         const PairStep step = decodePair(map[e]);
         const int64_t left = 2 * static_cast<int64_t>(e - 1);
@@ -70,24 +102,24 @@ inline PairCheck checkPairMap(const PairEntry* map, uint32_t capacity, int32_t l
         if (step.low != PairHalf::Keep) {
             lowest = std::min(lowest, left);
             highest = std::max(highest, left);
-            ++written;
+            // A repeat with nothing before it writes the walk's initial 0, no frame pixel.
+            const int64_t shown = step.low == PairHalf::Source ? pos + step.lowOffset : lastShown;
+            rule.see(shown < 0 ? -1 : left, shown);
+            lastShown = shown;
         }
         if (step.high != PairHalf::Keep) {
             lowest = std::min(lowest, left + 1);
             highest = std::max(highest, left + 1);
-            ++written;
+            const int64_t shown = step.high == PairHalf::Source ? pos + step.highOffset : lastShown;
+            rule.see(shown < 0 ? -1 : left + 1, shown);
+            lastShown = shown;
         }
-        const uint32_t f = map[e].flags;
-        const bool plainPair = f == (PAIR_FIRST_NEXT | PAIR_SECOND_NEXT);
-        const bool rowStart = e == 1 && (f & PAIR_FIRST_KEEP);
-        const bool rowEnd = e + 1 == end && f == (PAIR_FIRST_NEXT | PAIR_SECOND_KEEP);
-        if (!plainPair && !rowStart && !rowEnd) identity = false;
         pos += step.advance;
     }
-    if (written > 0 && (lowest < lead || highest >= lead + cols)) return check;
+    if (highest >= 0 && (lowest < lead || highest >= lead + cols)) return check;
     if (pos > room + 1) return check;
     check.ok = true;
-    check.identity = identity && written == cols && lowest == lead;
+    check.rule = rule.rule(cols);
     check.end = end;
     return check;
 }

@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "blitters/row_kernels.h"
 #include "session/client.h"
 
 namespace blit {
@@ -86,7 +87,10 @@ struct PixelPolicy {
     static constexpr int kSrcBytes = SrcBytes;
     static constexpr int kDstBytes = DstBytes;
     static constexpr bool kReadsFrame = true;
-    static constexpr bool kCopiesPairs = false;  // a 16-bit pair is two source words as they are
+    static constexpr bool kCopiesPairs = false;   // a 16-bit pair is two source words as they are
+    static constexpr RowOp kRowOp = RowOp::None;  // the vector kernels' name for the conversion
+
+    const uint32_t* lut() const { return nullptr; }  // the table a look-up kernel reads
 
     // The frame and the screen (or linebuffer) never overlap.
     void run(const uint8_t* __restrict s, uint8_t* __restrict d, int32_t n) const {
@@ -113,6 +117,7 @@ struct PixelPolicy {
 template <int Bytes>
 struct CopyPixels : PixelPolicy<CopyPixels<Bytes>, Bytes, Bytes> {
     static constexpr bool kCopiesPairs = Bytes == 2;
+    static constexpr RowOp kRowOp = Bytes == 4 ? RowOp::Copy32 : RowOp::None;
     void operator()(const uint8_t* s, uint8_t* d) const {
         if constexpr (Bytes == 1) d[0] = s[0];
         if constexpr (Bytes == 2) std::memcpy(d, s, 2);
@@ -137,6 +142,7 @@ struct FillIndexZero : PixelPolicy<FillIndexZero, 0, 1> {
 // "LUT8" frames: the palette entry of each index, prepared once per blit in screen order.
 template <int DstBytes, bool Reversed>
 struct PaletteLookup : PixelPolicy<PaletteLookup<DstBytes, Reversed>, 1, DstBytes> {
+    static constexpr RowOp kRowOp = DstBytes == 4 ? RowOp::Lut8To32 : RowOp::None;
     uint32_t table[256];
 
     PaletteLookup() {
@@ -157,11 +163,15 @@ struct PaletteLookup : PixelPolicy<PaletteLookup<DstBytes, Reversed>, 1, DstByte
         if constexpr (DstBytes == 4) store32(d, v);
     }
     uint16_t word(const uint8_t* s) const { return static_cast<uint16_t>(table[s[0]]); }
+    const uint32_t* lut() const { return table; }
 };
 
 // "R565" frames onto 24- and 32-bit screens: red, green and blue keep their top bits.
 template <int DstBytes, bool Reversed>
 struct From565 : PixelPolicy<From565<DstBytes, Reversed>, 2, DstBytes> {
+    static constexpr RowOp kRowOp = DstBytes != 4 ? RowOp::None
+                                    : Reversed    ? RowOp::From565To32B
+                                                  : RowOp::From565To32;
     static uint32_t convert(uint32_t w) {
         const uint32_t r = (w >> 8) & 0xF8;
         const uint32_t g = (w >> 3) & 0xFC;
@@ -178,6 +188,9 @@ struct From565 : PixelPolicy<From565<DstBytes, Reversed>, 2, DstBytes> {
 // 3- and 4-byte frames onto 16-bit screens. Reversed: the frame's bytes are blue, green, red.
 template <int SrcBytes, bool Reversed>
 struct To565 : PixelPolicy<To565<SrcBytes, Reversed>, SrcBytes, 2> {
+    static constexpr RowOp kRowOp = SrcBytes != 4 ? RowOp::None
+                                    : Reversed    ? RowOp::To565From32B
+                                                  : RowOp::To565From32;
     uint16_t word(const uint8_t* s) const {
         if constexpr (SrcBytes == 4) {
             // pack565 on the little-endian word, in 32-bit lanes that vectorise.
@@ -199,6 +212,8 @@ struct To565 : PixelPolicy<To565<SrcBytes, Reversed>, SrcBytes, 2> {
 // bytes in the same or reversed order, a fourth screen byte 0.
 template <int SrcBytes, int DstBytes, bool Reversed>
 struct Bytes3 : PixelPolicy<Bytes3<SrcBytes, DstBytes, Reversed>, SrcBytes, DstBytes> {
+    static constexpr RowOp kRowOp =
+        SrcBytes == 4 && DstBytes == 4 && Reversed ? RowOp::Swap32 : RowOp::None;
     static uint32_t read(const uint8_t* s) {
         if constexpr (SrcBytes == 4)
             return load32(s) & 0xFFFFFF;

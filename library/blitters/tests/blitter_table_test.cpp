@@ -43,12 +43,7 @@ TEST(BlitterTable, EveryFormatPairOnceInFrameOrder) {
 // same-order and reversed-order routines swapped; onto 8- and 16-bit screens they differ only
 // where the frame's byte order matters.
 TEST(BlitterTable, BlueFirstFramesShareRoutines) {
-    auto routineOf = [](FOURCC src, FOURCC dst) -> BlitRoutine {
-        for (int i = 0; blitters[i].srcBits; ++i)
-            if (blitters[i].srcFourcc == src && blitters[i].dstFourcc == dst)
-                return blitters[i].routine;
-        return nullptr;
-    };
+    auto routineOf = [](FOURCC src, FOURCC dst) { return findBlitter(src, dst)->routine; };
     const std::pair<FOURCC, FOURCC> blueFirst[] = {{FOURCC_RGB3, FOURCC_BGR3},
                                                    {FOURCC_RGB4, FOURCC_BGR4}};
     const std::pair<FOURCC, FOURCC> swapped[] = {{FOURCC_RGB3, FOURCC_BGR3},
@@ -64,6 +59,17 @@ TEST(BlitterTable, BlueFirstFramesShareRoutines) {
     std::set<BlitRoutine> distinct;
     for (int i = 0; blitters[i].srcBits; ++i) distinct.insert(blitters[i].routine);
     EXPECT_EQ(26u, distinct.size());
+}
+
+// findBlitter gives each row for its own formats, and nothing for a format without a row.
+TEST(BlitterTable, FindBlitterByFormats) {
+    for (int i = 0; i < kBlitterRows; ++i)
+        EXPECT_EQ(&blitters[i], findBlitter(blitters[i].srcFourcc, blitters[i].dstFourcc))
+            << "row " << i;
+    const FOURCC r555 = mmioFOURCC('R', '5', '5', '5');
+    EXPECT_EQ(nullptr, findBlitter(r555, FOURCC_BGR4));
+    EXPECT_EQ(nullptr, findBlitter(FOURCC_BGR4, r555));
+    EXPECT_EQ(nullptr, findBlitter(0, 0)) << "the row of zeros ends the table, it is no row";
 }
 
 }  // namespace

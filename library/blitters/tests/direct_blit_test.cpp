@@ -7,6 +7,7 @@
 
 #include "blit_test_support.h"
 #include "blitters/direct_blitters.h"
+#include "blitters/row_kernels.h"
 #include "reference_model.h"
 
 using namespace blittest;
@@ -52,9 +53,21 @@ const Geometry kGeometries[] = {
 
 enum class Variant { FrameAtEnd, FrameAtStart, NoLineBuffer };
 
-using Case = std::tuple<int, Geometry, Variant>;
+using blit::InstructionSet;
 
-class DirectBlitTest : public ::testing::TestWithParam<Case> {};
+using Case = std::tuple<int, Geometry, Variant, InstructionSet>;
+
+// Runs with the row kernels of one instruction set (Scalar: the per-pixel conversions only),
+// skipped where the processor lacks it; the widest set is restored afterwards.
+class DirectBlitTest : public ::testing::TestWithParam<Case> {
+  protected:
+    void SetUp() override {
+        const InstructionSet set = std::get<3>(GetParam());
+        if (set > blit::supportedRowKernels()) GTEST_SKIP() << "the processor lacks this set";
+        blit::limitRowKernels(set);
+    }
+    void TearDown() override { blit::limitRowKernels(InstructionSet::Avx2); }
+};
 
 // Names the first screen byte that differs from the model, with its pixel.
 ::testing::AssertionResult sameScreen(const std::vector<uint8_t>& expected, const uint8_t* actual,
@@ -71,7 +84,7 @@ class DirectBlitTest : public ::testing::TestWithParam<Case> {};
 }
 
 TEST_P(DirectBlitTest, MatchesReferenceModel) {
-    const auto& [rowIndex, g, variant] = GetParam();
+    const auto& [rowIndex, g, variant, set] = GetParam();
     const BlitterEntry& row = blitters[rowIndex];
     Scene scene(row.srcFourcc, row.dstFourcc, g.screenPitch, g.screenHeight, g.frameWidth,
                 g.frameHeight, variant != Variant::FrameAtStart,
@@ -85,25 +98,25 @@ TEST_P(DirectBlitTest, MatchesReferenceModel) {
 }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-    const auto& [rowIndex, g, variant] = info.param;
+    const auto& [rowIndex, g, variant, set] = info.param;
     const char* variants[] = {"frame_at_end", "frame_at_start", "no_linebuffer"};
+    const char* sets[] = {"scalar", "sse2", "ssse3", "avx2"};
     return "row" + std::to_string(rowIndex) + "_" + formatName(blitters[rowIndex].srcFourcc) +
            "_to_" + formatName(blitters[rowIndex].dstFourcc) + "_" + g.name + "_" +
-           variants[static_cast<int>(variant)];
+           variants[static_cast<int>(variant)] + "_" + sets[static_cast<int>(set)];
 }
 
-INSTANTIATE_TEST_SUITE_P(AllRows, DirectBlitTest,
-                         ::testing::Combine(::testing::Range(0, kBlitterRows),
-                                            ::testing::ValuesIn(kGeometries),
-                                            ::testing::Values(Variant::FrameAtEnd,
-                                                              Variant::FrameAtStart,
-                                                              Variant::NoLineBuffer)),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    AllRows, DirectBlitTest,
+    ::testing::Combine(::testing::Range(0, kBlitterRows), ::testing::ValuesIn(kGeometries),
+                       ::testing::Values(Variant::FrameAtEnd, Variant::FrameAtStart,
+                                         Variant::NoLineBuffer),
+                       ::testing::Values(InstructionSet::Scalar, InstructionSet::Sse2,
+                                         InstructionSet::Ssse3, InstructionSet::Avx2)),
+    caseName);
 
 int rowOf(FOURCC src, FOURCC dst) {
-    for (int i = 0; blitters[i].srcBits; ++i)
-        if (blitters[i].srcFourcc == src && blitters[i].dstFourcc == dst) return i;
-    return -1;
+    return static_cast<int>(findBlitter(src, dst) - blitters);
 }
 
 // An unscaled region sends its last row through linebuffer (its row advance is 0), and the

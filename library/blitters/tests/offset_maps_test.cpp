@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "blit_test_support.h"
+#include "blitters/map_checks.h"
 #include "blitters/pair_steps.h"
 
 using namespace blittest;
@@ -224,6 +225,39 @@ TEST(RemapOffsets, SweepMatchesTheClosedForm) {
                     for (int k = 0; k < width; ++k)
                         EXPECT_EQ(expected(k), shown[k]) << "column " << k;
                 }
+    }
+}
+
+// The pair maps of 1:1, 1:2 and 2:1 follow a rule the blitters convert as whole rows (a map
+// that falls back to General is walked entry by entry, several times slower); other ratios
+// do not. Odd starts put the first pixel in the right half of its pair.
+TEST(PairMapRule, RegularScalesAreSeenAsRowRules) {
+    struct Case {
+        int32_t dstX, width, srcX2;
+        blit::Advances rule;
+    };
+    const Case cases[] = {
+        {6, 40, 39, blit::Advances::Identity}, {7, 40, 39, blit::Advances::Identity},
+        {6, 20, 39, blit::Advances::Half},     {7, 21, 41, blit::Advances::Half},
+        {6, 40, 19, blit::Advances::Double},   {7, 41, 20, blit::Advances::Double},
+        {6, 30, 44, blit::Advances::General},  {7, 30, 19, blit::Advances::General},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("dstX " + std::to_string(c.dstX) + ", width " + std::to_string(c.width) +
+                     ", srcX2 " + std::to_string(c.srcX2));
+        MapScene scene(16, 64, 48, 48, 36);
+        BlitRegion r{};
+        r.dstX = static_cast<int16_t>(c.dstX);
+        r.dstY = 2;
+        r.width = static_cast<uint16_t>(c.width);
+        r.height = 4;
+        r.srcX2 = static_cast<uint16_t>(c.srcX2);
+        r.srcY2 = 3;
+        const BlitRegion& built = scene.build(r);
+        const blit::PairCheck check =
+            blit::checkPairMap(pairMap(built), built.width + 1u, c.dstX & 1, c.width, 47);
+        ASSERT_TRUE(check.ok);
+        EXPECT_EQ(c.rule, check.rule);
     }
 }
 
