@@ -287,7 +287,7 @@ inline constexpr ERRORID PMERR_RECEIVER_GONE = 0x1058;   // the queue of a sent 
 inline constexpr ERRORID PMERR_INVALID_HPS = 0x207F;
 inline constexpr ERRORID PMERR_INVALID_HRGN = 0x2080;
 inline constexpr ERRORID PMERR_INV_RECT = 0x2081;
-inline constexpr ERRORID PMERR_DESKTOP_TAKEN = 0x10F0;  // another process hosts the desktop
+inline constexpr ERRORID PMERR_DESKTOP_TAKEN = 0x10F0;       // another process hosts the desktop
 inline constexpr ERRORID PMERR_RESOURCE_NOT_FOUND = 0x100A;  // no such resource in the module
 
 // ---- Anchor blocks
@@ -394,10 +394,7 @@ HWND WinQueryCapture(HWND hwndDesktop);
 // Counted machine-wide (platform/desktop.h); a presenter may flash.
 BOOL WinAlarm(HWND hwndDesktop, ULONG type);
 
-// ---- Dialogs
-// Loads dialog template id from the module's resources and creates it with the dialog
-// procedure; 0 when the module carries no such template (PMERR_RESOURCE_NOT_FOUND).
-HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP dialogProc, HMODULE hmod, ULONG id,
-                PVOID createParams);
-
 }  // extern "C"
+
+// Dialogs and their controls.
+#include <platform/pm_dialogs.h>
