@@ -138,6 +138,7 @@ class Parser {
                 current = DialogTemplate{};
                 if (!common(t, 1, current, current.title) || !flags(t, 7, current))
                     return fail(error, lineNo, "bad DIALOG line");
+                if (!current.frameId) current.frameId = current.id;
                 inDialog = true;
             } else if (word == "CONTROL" && inDialog) {
                 ControlTemplate c;
@@ -167,7 +168,13 @@ class Parser {
     }
     static bool flags(const std::vector<Token>& t, size_t from, DialogTemplate& d) {
         for (size_t i = from; i < t.size(); ++i) {
-            if (auto s = styleNames().find(t[i].text); s != styleNames().end() && !t[i].quoted)
+            LONG id = 0;
+            if (t[i].text == "FRAMEID" && !t[i].quoted) {
+                if (i + 1 >= t.size() || !number(t[i + 1], id)) return false;
+                d.frameId = static_cast<ULONG>(id);
+                ++i;
+            } else if (auto s = styleNames().find(t[i].text);
+                       s != styleNames().end() && !t[i].quoted)
                 d.style |= s->second;
             else if (auto f = frameFlagNames().find(t[i].text);
                      f != frameFlagNames().end() && !t[i].quoted)

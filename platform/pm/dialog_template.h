@@ -1,11 +1,13 @@
 // Dialog templates as a module carries them: text, one dialog per block.
 //
-//   DIALOG <id> <x> <y> <cx> <cy> "<title>" <style or FCF_ flag>...
+//   DIALOG <id> <x> <y> <cx> <cy> "<title>" <style or FCF_ flag>... [FRAMEID <window id>]
 //   CONTROL <class> <id> <x> <y> <cx> <cy> "<text>" <style>... [FONT "<points>.<face>"]
 //   END
 //
 // Classes: STATIC, BUTTON, LISTBOX, COMBOBOX, SPINBUTTON. Positions and sizes are dialog units,
-// origin at the dialog's lower-left corner. Strings take \" and \\; '#' starts a comment line.
+// origin at the dialog's lower-left corner. The dialog's window id is the template's id unless
+// FRAMEID gives another (two templates may make frames of the same id). Strings take \" and \\; '#'
+// starts a comment line.
 #pragma once
 
 #include <platform/pm.h>
@@ -33,6 +35,7 @@ struct DialogTemplate {
     std::string title;
     ULONG style = 0;       // WS_*
     ULONG frameFlags = 0;  // FCF_*
+    ULONG frameId = 0;     // the dialog window's id
     std::vector<ControlTemplate> controls;
 };
 

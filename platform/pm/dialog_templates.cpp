@@ -64,7 +64,7 @@ extern "C" HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP dialogProc, HM
     HWND frame =
         WinCreateWindow(hwndParent, WC_FRAME, t->title.c_str(), t->style & ~WS_VISIBLE, outer.xLeft,
                         outer.yBottom, outer.xRight - outer.xLeft, outer.yTop - outer.yBottom,
-                        hwndOwner, HWND_TOP, id, &data, nullptr);
+                        hwndOwner, HWND_TOP, t->frameId, &data, nullptr);
     if (!frame) return 0;
     useDialogProc(frame, dialogProc);
     std::vector<HWND> controls;

@@ -67,7 +67,8 @@ class ComboBox final : public Control {
         drawLabel(c.painter, label, c.text, text, Align::Left,
                   !c.enabled  ? kDisabledText
                   : c.focused ? kHighlightText
-                              : kText);
+                              : kText,
+                  false);
         if (!dropped_) return;
         RECTL list{c.box.xLeft, c.box.yBottom, c.box.xRight, field.yBottom};
         c.painter.fill(list, kField);

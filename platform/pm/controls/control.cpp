@@ -224,11 +224,11 @@ char mnemonicOf(const std::string& raw) {
 }
 
 void drawLabel(ScreenPainter& p, const RECTL& box, const std::string& raw, TextStyle style,
-               Align align, uint32_t rgb) {
+               Align align, uint32_t rgb, bool mnemonics) {
     std::string shown;
     size_t marked = std::string::npos;
     for (size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '~' && marked == std::string::npos && i + 1 < raw.size()) {
+        if (mnemonics && raw[i] == '~' && marked == std::string::npos && i + 1 < raw.size()) {
             marked = shown.size();
             continue;
         }

@@ -116,10 +116,11 @@ void drawBevel(ScreenPainter& p, const RECTL& r, bool raised);
 void drawFocus(ScreenPainter& p, const RECTL& r);
 // Where a label goes in its box.
 enum class Align { Left, Centre, Right };
-// Draws text with "~" mnemonic markers: the marked character underlined, the markers not shown.
-// The text shrinks (down to 8 pixels) when it is wider than the box.
+// Draws text with "~" mnemonic markers: the marked character underlined, the markers not shown
+// (with mnemonics false, as it stands, as list items show it). The text shrinks (down to 8
+// pixels) when it is wider than the box.
 void drawLabel(ScreenPainter& p, const RECTL& box, const std::string& raw, TextStyle style,
-               Align align, uint32_t rgb);
+               Align align, uint32_t rgb, bool mnemonics = true);
 // The mnemonic character of a label (lower case), 0 for none.
 char mnemonicOf(const std::string& raw);
 

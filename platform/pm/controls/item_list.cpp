@@ -160,7 +160,8 @@ void ItemList::paint(ScreenPainter& p, const RECTL& area, TextStyle t, bool enab
         drawLabel(p, label, textOf(i), t, Align::Left,
                   sel       ? kHighlightText
                   : enabled ? kText
-                            : kDisabledText);
+                            : kDisabledText,
+                  false);
         if (sel && focused) drawFocus(p, row);
     }
     if (!bar) return;
