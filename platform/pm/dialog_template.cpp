@@ -87,14 +87,14 @@ bool number(const Token& t, LONG& out) {
 }
 
 // "9.WarpSans Bold": the point size before the dot; "Bold" in the face name.
-bool font(const std::string& spec, int& points, bool& bold) {
-    size_t dot = spec.find('.');
+bool font(const std::string& name, int& points, bool& bold) {
+    size_t dot = name.find('.');
     LONG p = 0;
-    if (dot == std::string::npos || !number(Token{spec.substr(0, dot), false}, p) || p < 4 ||
+    if (dot == std::string::npos || !number(Token{name.substr(0, dot), false}, p) || p < 4 ||
         p > 72)
         return false;
     points = static_cast<int>(p);
-    bold = spec.find("Bold", dot) != std::string::npos;
+    bold = name.find("Bold", dot) != std::string::npos;
     return true;
 }
 
