@@ -1,6 +1,7 @@
 // How PM draws its own windows on the desktop surface: the desktop background, frames (border,
 // system menu, title bar, min/max buttons, menu bar) and popup menus. Called with the state lock
 // held, for the part of the window that was uncovered or changed.
+#include "controls/control.h"
 #include "frame_layout.h"
 #include "internal/pm_state.h"
 #include "screen_painter.h"
@@ -116,6 +117,8 @@ void paintPmWindow(State& s, HWND hwnd, const Region& area) {
         paintFrame(s, hwnd, p);
     else if (w->className == kMenuClass)
         paintMenu(s, hwnd, p);
+    else
+        paintControl(s, hwnd, p);
 }
 
 void repaintPmWindow(State& s, HWND hwnd) {

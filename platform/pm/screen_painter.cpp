@@ -88,21 +88,26 @@ void ScreenPainter::text(const RECTL& box, const std::string& s, uint32_t rgb, b
     if (!image_ || s.empty()) return;
     TextBitmap bm = renderText(s, kTextPixels);
     if (bm.width <= 0) return;
+    LONG boxW = box.xRight - box.xLeft, boxH = box.yTop - box.yBottom;
+    LONG x = centred ? box.xLeft + (boxW - bm.width) / 2 : box.xLeft + 4;
+    textBitmap(box, std::max(x, box.xLeft), box.yTop - (boxH - bm.height) / 2, bm, rgb);
+}
+
+void ScreenPainter::textBitmap(const RECTL& box, LONG x, LONG topY, const TextBitmap& bm,
+                               uint32_t rgb) {
+    if (!image_ || bm.width <= 0) return;
     pixman_image_t* mask = pixman_image_create_bits(
-        PIXMAN_a8, bm.width, bm.height, reinterpret_cast<uint32_t*>(bm.coverage.data()), bm.stride);
+        PIXMAN_a8, bm.width, bm.height,
+        reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(bm.coverage.data())), bm.stride);
     pixman_color_t color = colorOf(rgb);
     pixman_image_t* src = pixman_image_create_solid_fill(&color);
     if (mask && src) {
-        LONG boxW = box.xRight - box.xLeft, boxH = box.yTop - box.yBottom;
-        LONG x = centred ? box.xLeft + (boxW - bm.width) / 2 : box.xLeft + 4;
-        x = std::max(x, box.xLeft);
-        LONG topY = box.yTop - (boxH - bm.height) / 2;  // PM y of the text's top edge
         // Clip the text to its box as well.
         Region clip = Region(box).flipped(height_);
         clip.intersect(clip_);
         pixman_image_set_clip_region32(image_, clip.raw());
         pixman_image_composite32(PIXMAN_OP_OVER, src, mask, image_, 0, 0, 0, 0, x, height_ - topY,
-                                 std::min<LONG>(bm.width, box.xRight - x), bm.height);
+                                 bm.width, bm.height);
         pixman_image_set_clip_region32(image_, clip_.raw());
         drew_ = true;
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "internal/region.h"
+#include "title_font.h"
 
 namespace platform::pm {
 
@@ -24,6 +25,8 @@ class ScreenPainter {
     void outline(const RECTL& r, uint32_t rgb, LONG thickness = 1);
     // Text centred vertically in box; left-aligned with a margin, or centred.
     void text(const RECTL& box, const std::string& s, uint32_t rgb, bool centred);
+    // A rendered text whose top-left pixel lands at (x, topY), kept inside box.
+    void textBitmap(const RECTL& box, LONG x, LONG topY, const TextBitmap& bm, uint32_t rgb);
 
   private:
     pixman_box32_t toScreen(const RECTL& r) const;

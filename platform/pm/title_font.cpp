@@ -10,16 +10,18 @@
 namespace platform::pm {
 namespace {
 
-constexpr const char* kFontPaths[] = {
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/dejavu/DejaVuSans.ttf",
+constexpr const char* kFontPaths[2][2] = {
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/dejavu/DejaVuSans.ttf"},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+     "/usr/share/fonts/dejavu/DejaVuSans-Bold.ttf"},
 };
 
 struct Font {
     std::mutex lock;  // a FreeType face is used by one thread at a time
     FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    bool tried = false;
+    FT_Face faces[2] = {nullptr, nullptr};  // regular, bold
+    bool tried[2] = {false, false};
+    FT_Face face = nullptr;  // the face of the current call
 };
 
 Font& font() {
@@ -27,15 +29,17 @@ Font& font() {
     return *f;
 }
 
-// Opens the face on first use; the font lock is held.
-bool ready(Font& f) {
-    if (f.tried) return f.face != nullptr;
-    f.tried = true;
-    if (FT_Init_FreeType(&f.library)) return false;
-    for (const char* path : kFontPaths)
-        if (FT_New_Face(f.library, path, 0, &f.face) == 0) return true;
-    f.face = nullptr;
-    return false;
+// Opens the face on first use and makes it the current one; the font lock is held.
+bool ready(Font& f, bool bold = false) {
+    int which = bold ? 1 : 0;
+    if (!f.tried[which]) {
+        f.tried[which] = true;
+        if (!f.library && FT_Init_FreeType(&f.library)) return false;
+        for (const char* path : kFontPaths[which])
+            if (FT_New_Face(f.library, path, 0, &f.faces[which]) == 0) break;
+    }
+    f.face = f.faces[which];
+    return f.face != nullptr;
 }
 
 std::vector<uint32_t> codePoints(const std::string& text) {
@@ -65,11 +69,27 @@ std::vector<uint32_t> codePoints(const std::string& text) {
 
 }  // namespace
 
-TextBitmap renderText(const std::string& text, int pixelSize) {
+FontMetrics fontMetrics(int pixelSize, bool bold) {
+    FontMetrics m;
+    Font& f = font();
+    std::lock_guard guard(f.lock);
+    if (!ready(f, bold) || FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(pixelSize))) return m;
+    m.height = static_cast<int>((f.face->size->metrics.ascender >> 6) -
+                                (f.face->size->metrics.descender >> 6));
+    int total = 0;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        for (char k : {c, static_cast<char>(c - 'A' + 'a')})
+            if (FT_Load_Char(f.face, static_cast<FT_ULong>(k), FT_LOAD_DEFAULT) == 0)
+                total += static_cast<int>(f.face->glyph->advance.x >> 6);
+    m.averageWidth = (total + 26) / 52;
+    return m;
+}
+
+TextBitmap renderText(const std::string& text, int pixelSize, bool bold) {
     TextBitmap out;
     Font& f = font();
     std::lock_guard guard(f.lock);
-    if (!ready(f) || text.empty()) return out;
+    if (!ready(f, bold) || text.empty()) return out;
     if (FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(pixelSize))) return out;
     int ascender = static_cast<int>(f.face->size->metrics.ascender >> 6);
     int descender = static_cast<int>(-(f.face->size->metrics.descender >> 6));

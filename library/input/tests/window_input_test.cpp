@@ -300,22 +300,26 @@ TEST_F(WindowInput, RelativeModeSwitchAndPointerPosition) {
 
 namespace {
 
-// The keyboard picture is loaded from the library's resources; the library carries no dialog
-// templates yet, so the load fails in the logged way and nothing is left open.
-TEST_F(WindowInput, CustomizeKeyboardReportsAMissingTemplate) {
+// The keyboard picture is loaded from the library's own resources, on the calling thread; while
+// it is up, a second call only sounds the warning alarm.
+TEST_F(WindowInput, CustomizeKeyboardLoadsThePictureFromTheLibrary) {
     KVC_customizeKeyboard();
-    EXPECT_EQ(mglclient.hwndKeyboardDlg, 0u);
+    const HWND picture = mglclient.hwndKeyboardDlg;
+    ASSERT_NE(picture, 0u);
+    EXPECT_TRUE(WinIsWindowVisible(picture));
+    char title[64];
+    WinQueryWindowText(picture, sizeof title, title);
+    EXPECT_STREQ(title, "Key mapping customization...");
     std::string log = readLog();
-    EXPECT_NE(log.find("Failed to load dialog resource from DLL.\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Failed to load dialog resource from DLL."), std::string::npos) << log;
     EXPECT_EQ(log.find("Unable to query Zentravo.DLL"), std::string::npos)
         << "the module is loaded";
 
-    // With the dialogs up, a second call only sounds the warning alarm.
     const uint32_t warnings = platform::desktopAlarms().warning;
-    mglclient.hwndKeyboardDlg = frame;
     KVC_customizeKeyboard();
     EXPECT_EQ(platform::desktopAlarms().warning, warnings + 1);
-    EXPECT_EQ(mglclient.hwndKeyboardDlg, frame);
+    EXPECT_EQ(mglclient.hwndKeyboardDlg, picture);
+    WinDestroyWindow(picture);
     mglclient.hwndKeyboardDlg = 0;
 }
 

@@ -398,10 +398,7 @@ PLATFORM_API HWND WinQueryCapture(HWND hwndDesktop);
 // Counted machine-wide (platform/desktop.h); a presenter may flash.
 PLATFORM_API BOOL WinAlarm(HWND hwndDesktop, ULONG type);
 
-// ---- Dialogs
-// Loads dialog template id from the module's resources and creates it with the dialog
-// procedure; 0 when the module carries no such template (PMERR_RESOURCE_NOT_FOUND).
-PLATFORM_API HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP dialogProc, HMODULE hmod,
-                             ULONG id, PVOID createParams);
-
 }  // extern "C"
+
+// Dialogs and their controls.
+#include <platform/pm_dialogs.h>

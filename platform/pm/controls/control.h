@@ -1,0 +1,127 @@
+// The controls of PM's dialogs: one implementation per control type behind one small interface.
+// PM paints them itself (with the state lock held) like frames; their procedure runs on the
+// dialog's thread without that lock. Each control guards its own data with its own lock, which
+// is never held while it calls PM.
+#pragma once
+
+#include <platform/pm.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "../pm_state.h"
+#include "../screen_painter.h"
+
+namespace platform::pm {
+
+// The face and size a control draws its text in.
+struct TextStyle {
+    int pixels = 12;
+    bool bold = false;
+};
+
+// What a control paints: its rectangle on the desktop and the state PM keeps for it.
+struct ControlPaint {
+    ScreenPainter& painter;
+    RECTL box;  // desktop coordinates
+    const std::string& text;
+    ULONG style;
+    bool enabled;
+    bool focused;
+};
+
+// One key press or release as WM_CHAR carries it.
+struct KeyStroke {
+    bool down = false;
+    bool repeat = false;  // the key was already down
+    USHORT flags = 0;
+    USHORT virtualKey = 0;
+    char character = 0;  // from the scan code, also with Alt or Ctrl held
+    static KeyStroke from(MPARAM mp1, MPARAM mp2);
+};
+
+class Control {
+  public:
+    virtual ~Control() = default;
+    // The control's own handling of a message; handled = false leaves it to the common
+    // handling (and an unhandled WM_CHAR to the dialog). Called without any lock held.
+    virtual MRESULT message(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, bool& handled) = 0;
+    // Draws the whole control; the state lock is held.
+    virtual void paint(const ControlPaint& c) = 0;
+    // A character that the control keeps for itself, so it is no mnemonic.
+    virtual bool takesCharacter(char) const { return false; }
+
+    void setTextStyle(TextStyle t) {
+        std::lock_guard guard(lock);
+        text = t;
+    }
+
+  protected:
+    std::mutex lock;
+    TextStyle text;
+};
+
+// Registers the control classes (WC_STATIC, WC_BUTTON, WC_LISTBOX, WC_COMBOBOX, WC_SPINBUTTON)
+// with PM; idempotent.
+void registerControlClasses();
+// The control behind a window of a control class, or null.
+std::shared_ptr<Control> controlOf(HWND hwnd);
+// Paints a control window (from paintPmWindow); the state lock is held.
+void paintControl(State& s, HWND hwnd, ScreenPainter& p);
+
+// One factory per control type, each in a file of its own.
+std::unique_ptr<Control> makeStaticText(ULONG style);
+std::unique_ptr<Control> makePushButton(ULONG style);
+std::unique_ptr<Control> makeRadioButton(ULONG style);
+std::unique_ptr<Control> makeCheckBox(ULONG style);
+std::unique_ptr<Control> makeListBox(ULONG style);
+std::unique_ptr<Control> makeComboBox(ULONG style);
+std::unique_ptr<Control> makeSpinButton(ULONG style);
+
+// ---- What the controls share -------------------------------------------------------------------
+// Sends the owner WM_CONTROL (id, code).
+void notifyOwner(HWND hwnd, USHORT code);
+// Posts the owner WM_COMMAND with the control's id.
+void postCommand(HWND hwnd, bool pointer);
+// Repaints the control at once.
+void redraw(HWND hwnd);
+// The control's style bits (without WS_VISIBLE).
+ULONG styleOf(HWND hwnd);
+// The sibling controls of the same group, in dialog order (radio buttons check within it).
+std::vector<HWND> groupOf(HWND hwnd);
+// The point of a pointer message in the control's coordinates.
+POINTL pointOf(MPARAM mp1);
+// The control's size.
+struct ControlSize {
+    LONG cx = 0, cy = 0;
+};
+ControlSize sizeOf(HWND hwnd);
+
+// Colours of the dialog look.
+inline constexpr uint32_t kFace = 0xC8C8C8;
+inline constexpr uint32_t kLight = 0xF4F4F4;
+inline constexpr uint32_t kShadow = 0x707070;
+inline constexpr uint32_t kDark = 0x202020;
+inline constexpr uint32_t kText = 0x000000;
+inline constexpr uint32_t kDisabledText = 0x8A8A8A;
+inline constexpr uint32_t kField = 0xFFFFFF;
+inline constexpr uint32_t kHighlight = 0x1C3C8C;
+inline constexpr uint32_t kHighlightText = 0xFFFFFF;
+
+// A 3-D edge inside r: raised (light top-left) or sunken.
+void drawBevel(ScreenPainter& p, const RECTL& r, bool raised);
+// The focus mark: a dotted rectangle inside r.
+void drawFocus(ScreenPainter& p, const RECTL& r);
+// Where a label goes in its box.
+enum class Align { Left, Centre, Right };
+// Draws text with "~" mnemonic markers: the marked character underlined, the markers not shown
+// (with mnemonics false, as it stands, as list items show it). The text shrinks (down to 8
+// pixels) when it is wider than the box.
+void drawLabel(ScreenPainter& p, const RECTL& box, const std::string& raw, TextStyle style,
+               Align align, uint32_t rgb, bool mnemonics = true);
+// The mnemonic character of a label (lower case), 0 for none.
+char mnemonicOf(const std::string& raw);
+
+}  // namespace platform::pm

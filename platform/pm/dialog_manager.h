@@ -1,0 +1,18 @@
+// What PM's dialog manager shares with the controls and the dialog loader: each dialog's
+// controls in template order (the tab and group order) and its last focused control.
+#pragma once
+
+#include <platform/pm.h>
+
+#include <vector>
+
+namespace platform::pm {
+
+// Records a new dialog and its controls in template order.
+void addDialog(HWND dialog, std::vector<HWND> controls);
+// The controls of the dialog in template order; for a window that is no dialog, its children.
+std::vector<HWND> dialogControls(HWND dialog);
+// A control of a dialog got the focus: it gets it back when the dialog is focused again.
+void noteDialogFocus(HWND control);
+
+}  // namespace platform::pm
