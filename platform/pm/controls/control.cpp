@@ -7,7 +7,7 @@
 #include <map>
 
 #include "../dialog_manager.h"
-#include "../key_translation.h"
+#include "internal/key_translation.h"
 
 namespace platform::pm {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "../pm_state.h"
 #include "../screen_painter.h"
+#include "internal/pm_state.h"
 
 namespace platform::pm {
 

@@ -1,8 +1,7 @@
 // Dialogs loaded from a module's resources and driven as a person would: keys and pointer
 // clicks written at the machine's input entry, routed by PM to the dialog's controls.
 #include <platform/dos.h>
-
-#include "pm_test_support.h"
+#include <testing/pm_test_support.h>
 
 extern "C" const char* pmTestDialogsModule();
 
