@@ -7,7 +7,7 @@ header=$2
 # Declarations: a return type, then KVC_name( at the start of a line (macros and the header's
 # own static inline helpers are not the library's functions).
 declared=$(grep -E -o '^[A-Za-z_][A-Za-z0-9_ *]*KVC_[A-Za-z0-9]+\(' "$header" | grep -v '^static' |
-    grep -E -o 'KVC_[A-Za-z0-9]+' | sort -u)
+    grep -E -o 'KVC_[A-Za-z0-9]+\(' | tr -d '(' | sort -u)
 exported=$(nm -D --defined-only "$library" | awk '$2 == "T" { print $3 }' | sort -u)
 count=$(wc -l <<<"$declared")
 if [[ $count -ne 28 ]]; then
