@@ -11,6 +11,7 @@
 #include "controls/pm_keys.h"
 #include "input/key_definitions.h"
 #include "input/mouse_state.h"
+#include "link/link.h"
 #include "session/client.h"
 
 namespace {
@@ -132,7 +133,7 @@ bool windowInputMessage(HWND, ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* result
 extern "C" void KVC_flushUserInput(void) {
     if (sharedLoad(mglclient.fullScreenActive)) {
         // The server forwards its pending input through the listener thread.
-        DosWriteQueue(sharedLoad(mglclient.commandQueue), KAVRITH_POLL_INPUT, 0, nullptr, 0);
+        Kavrith_pollInput();
         return;
     }
     reportPointer();
