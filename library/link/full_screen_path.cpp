@@ -4,6 +4,7 @@
 #include "link/link.h"
 #include "session/client.h"
 #include "session/frame_format.h"
+#include "session/mutex_hold.h"
 #include "session/presentation_path.h"
 
 namespace {
@@ -28,6 +29,10 @@ void presentThroughServer() {
     Kavrith_packet* packet = Kavrith_record();
     if (!packet) return;
     if (sharedLoad(mglclient.paletteChanged)) Kavrith_post(KAVRITH_SET_PALETTE);
+    // The blit's fields share their bytes with the other requests' fields: they are written
+    // under the lock that the request itself takes (it nests), so a re-selection running on
+    // another thread never sees them half way.
+    const MutexHold fields(sharedLoad(sync_command_mux));
     const Viewport v = currentViewport();
     Kavrith_blitView& blit = packet->blit;
     blit.srcLeft = v.x1;

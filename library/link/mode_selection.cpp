@@ -52,6 +52,11 @@ bool interrupted(CommandOutcome outcome) {
     return true;
 }
 
+void clearModeFlags(Kavrith_packet* packet) {
+    const MutexHold fields(sharedLoad(sync_command_mux));
+    packet->mode.modeFlags = 0;
+}
+
 void closeAfterFailedSelection() {
     Kavrith_synchronous_command(KAVRITH_CLOSE, kKavrithRequestLength[KAVRITH_CLOSE],
                                 Kavrith_record());
@@ -69,11 +74,14 @@ void closeAfterFailedSelection() {
 
 Negotiation Kavrith_negotiateMode() {
     Kavrith_packet* packet = Kavrith_record();
-    packet->mode.modeFlags = 0;
+    clearModeFlags(packet);
     for (const int32_t* list = mglclient.modeList; list && list[0] != 0; list += 3) {
         const Mode mode{list[0], list[1], list[2]};
         if (!fits(mode)) continue;
         kvcLog("Attempting FS mode %d x %d %dbpp.\n", mode.width, mode.height, mode.depth);
+        // Written and read back under the request's own lock (it nests): a present on the
+        // display thread writes the same bytes.
+        const MutexHold fields(sharedLoad(sync_command_mux));
         packet->mode.modeWidth = mode.width;
         packet->mode.modeHeight = mode.height;
         packet->mode.modeDepth = mode.depth;
@@ -95,6 +103,7 @@ Negotiation Kavrith_negotiateMode() {
 
 CommandOutcome Kavrith_attachFrame() {
     Kavrith_packet* packet = Kavrith_record();
+    const MutexHold fields(sharedLoad(sync_command_mux));
     packet->attach.bufferAddress = mglclient.frameBuffer.value;
     packet->attach.bufferWidth = mglclient.frameWidth;
     packet->attach.bufferHeight = mglclient.frameHeight;
@@ -111,7 +120,7 @@ void Kavrith_reselectMode() {
     const MutexHold hold(sharedLoad(reinit_mutex));
     Kavrith_packet* packet = Kavrith_record();
     if (!hold.held() || !packet) return;
-    packet->mode.modeFlags = 0;
+    clearModeFlags(packet);
     const Mode current = currentMode();
     kvcLog("Current FS mode %d x %d %dbpp.\n", current.width, current.height, current.depth);
     const auto send = [packet](ULONG request) {

@@ -83,6 +83,12 @@ ModeShot readMode(ULONG session) {
     return shot;
 }
 
+// Presents until one that was posted after this call has been carried out: a present that an
+// earlier change or switch posted may still be under way and post presentSem first.
+bool presentTwice() {
+    return presentAndWait() && presentAndWait();
+}
+
 class Link : public ::testing::Test {
   protected:
     int32_t open(int32_t width, int32_t height, int32_t x2, int32_t y2, const int32_t* modes,
@@ -141,7 +147,7 @@ TEST_F(Link, ToggleStartsTheServerAndSwitchesBothWays) {
     // The 8-, 16- and 24-bit entries are skipped without a request.
     EXPECT_EQ(logLinesStartingWith("Attempting FS mode"),
               std::vector<std::string>{"Attempting FS mode 640 x 480 32bpp."});
-    ASSERT_TRUE(presentAndWait());
+    ASSERT_TRUE(presentTwice());
     ModeShot shot = readMode(cs().serverSession);
     ASSERT_EQ(shot.width, 640u);
     EXPECT_EQ(mismatches(shot, 0, 0, 640, 480,
@@ -153,11 +159,11 @@ TEST_F(Link, ToggleStartsTheServerAndSwitchesBothWays) {
     for (int round = 1; round <= 3; ++round) {
         ASSERT_TRUE(toggleTo(false)) << round;
         ASSERT_TRUE(drawWhenIdle(false, round));
-        ASSERT_TRUE(presentAndWait());
+        ASSERT_TRUE(presentTwice());
         const ClientShot window = grab();
         EXPECT_EQ(window.name(5, 7).x, 5 + round);
         ASSERT_TRUE(toggleTo(true)) << round;
-        ASSERT_TRUE(presentAndWait());
+        ASSERT_TRUE(presentTwice());
         shot = readMode(cs().serverSession);
         EXPECT_EQ(shot.name(100, 50).x, 100 + round);
         EXPECT_EQ(shot.name(100, 50).y, 50 + round);
@@ -231,7 +237,7 @@ TEST_F(Link, ReselectionTakesTheShortPathForTheCurrentModeAndTheLongOneOtherwise
     EXPECT_TRUE(logHas("Full screen video mode change not needed."));
     EXPECT_EQ(logLinesStartingWith("Attempting FS mode").size(), attemptsBefore);
     EXPECT_EQ(sharedLoad(cs().fsWidth), 640);
-    ASSERT_TRUE(presentAndWait());
+    ASSERT_TRUE(presentTwice());
     ModeShot shot = readMode(cs().serverSession);
     EXPECT_EQ(
         mismatches(shot, 20, 40, 600, 400,
@@ -244,7 +250,7 @@ TEST_F(Link, ReselectionTakesTheShortPathForTheCurrentModeAndTheLongOneOtherwise
     KVC_setViewPort(0, 0, 699, 499, 0);
     EXPECT_TRUE(logHas("Success using FS mode 800 x 600 32bpp."));
     EXPECT_EQ(sharedLoad(cs().fsWidth), 800);
-    ASSERT_TRUE(presentAndWait());
+    ASSERT_TRUE(presentTwice());
     shot = readMode(cs().serverSession);
     ASSERT_EQ(shot.width, 800u);
     EXPECT_EQ(
@@ -311,7 +317,7 @@ TEST_F(Link, PresentsAreCentredStretchedOrPlacedOnTheMode) {
         sharedStore(view_x2, c.viewport.x2);
         sharedStore(view_y2, c.viewport.y2);
         sharedStore(cs().stretchFullScreen, c.stretch ? 1 : 0);
-        ASSERT_TRUE(presentAndWait());
+        ASSERT_TRUE(presentTwice());
         const ModeShot shot = readMode(cs().serverSession);
         ASSERT_EQ(shot.width, 640u);
         EXPECT_EQ(mismatches(shot, c.x0, c.y0, c.w, c.h, c.source), 0);
@@ -334,7 +340,7 @@ TEST_F(Link, SwitchingBackRunsAPendingReselection) {
     EXPECT_TRUE(waitFor([] { return sharedLoad(cs().reselectPending) == 0; }));
     EXPECT_EQ(sharedLoad(cs().fsWidth), 320);
     EXPECT_TRUE(logHas("Success using FS mode 320 x 200 32bpp."));
-    ASSERT_TRUE(presentAndWait());
+    ASSERT_TRUE(presentTwice());
     const ModeShot shot = readMode(cs().serverSession);
     ASSERT_EQ(shot.width, 320u);
     EXPECT_EQ(shot.name(319, 199).x, 319);
@@ -382,13 +388,13 @@ TEST_F(Link, ServerKilledWhilePresentingLeavesTheSessionInItsWindow) {
 
     // Back in the window: the frame shows there again.
     ASSERT_TRUE(drawWhenIdle(false, 3));
-    ASSERT_TRUE(presentAndWait());
+    ASSERT_TRUE(presentTwice());
     EXPECT_EQ(grab().name(4, 4).x, 7);
 
     // The next toggle starts a new server.
     ASSERT_TRUE(toggleTo(true));
     EXPECT_NE(sharedLoad(cs().serverPid), server);
-    ASSERT_TRUE(presentAndWait());
+    ASSERT_TRUE(presentTwice());
     EXPECT_EQ(readMode(cs().serverSession).name(4, 4).x, 7);
 }
 
