@@ -26,10 +26,10 @@ Watcher& watcher() {
     return *w;
 }
 
-void run(ULONG session, uint32_t generation) {
+// seq and front are the foreground as it was when MGL started, read on the caller's thread: a
+// switch made before this thread first runs is then still seen as a change.
+void run(ULONG session, uint32_t generation, ULONG seq, ULONG front) {
     Watcher& w = watcher();
-    ULONG seq = 0, front = 0;
-    waitForegroundChange(&seq, &front, 0);
     bool inFront = front == session;
     while (w.generation.load() == generation) {
         if (waitForegroundChange(&seq, &front, SEM_INDEFINITE_WAIT) != NO_ERROR) break;
@@ -54,7 +54,9 @@ void startSwitchWatcher(ULONG session) {
     std::lock_guard guard(w.lock);
     if (w.running) return;
     w.running = true;
-    std::thread(run, session, w.generation.load()).detach();
+    ULONG seq = 0, front = 0;
+    waitForegroundChange(&seq, &front, 0);
+    std::thread(run, session, w.generation.load(), seq, front).detach();
 }
 
 void stopSwitchWatcher() {

@@ -58,12 +58,17 @@ uint32_t ProtocolClient::recordAddress() const {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(record_));
 }
 
-void ProtocolClient::send(uint32_t code, uint32_t dataWord) {
-    if (code == KAVRITH_SET_PALETTE || code == KAVRITH_SET_MOUSE_POS) ++owed_;
+// Writes the element with the length the library writes for the code (0 for unknown codes).
+void ProtocolClient::write(uint32_t code, uint32_t dataWord) {
     const uint32_t length =
         code < std::size(kKavrithRequestLength) ? kKavrithRequestLength[code] : 0;
     DosWriteQueue(commandQueue_, code, length,
                   reinterpret_cast<PVOID>(static_cast<uintptr_t>(dataWord)), 0);
+}
+
+void ProtocolClient::send(uint32_t code, uint32_t dataWord) {
+    if (code == KAVRITH_SET_PALETTE || code == KAVRITH_SET_MOUSE_POS) ++owed_;
+    write(code, dataWord);
 }
 
 void ProtocolClient::start(uint32_t code) {
@@ -75,8 +80,7 @@ void ProtocolClient::start(uint32_t code) {
         owed_ = 0;
     }
     ++owed_;
-    DosWriteQueue(commandQueue_, code, kKavrithRequestLength[code],
-                  reinterpret_cast<PVOID>(static_cast<uintptr_t>(recordAddress())), 0);
+    write(code, recordAddress());
 }
 
 bool ProtocolClient::awaitAnswer(std::chrono::milliseconds limit) {

@@ -67,6 +67,8 @@ class ProtocolClient {
                  int32_t dr, int32_t db);
 
   private:
+    void write(uint32_t code, uint32_t dataWord);
+
     Kavrith_packet* record_ = nullptr;
     HEV wakeup_ = 0;
     HEV listenerReady_ = 0;
