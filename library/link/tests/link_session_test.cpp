@@ -398,6 +398,47 @@ TEST_F(Link, ServerKilledWhilePresentingLeavesTheSessionInItsWindow) {
     EXPECT_EQ(readMode(cs().serverSession).name(4, 4).x, 7);
 }
 
+std::atomic<int> keysDown{0};
+std::atomic<int> lastKey{0};
+std::atomic<int> buttonsDown{0};
+void recordInput(int32_t kind, int32_t a, int32_t) {
+    if (kind == INPUT_KEY_DOWN) {
+        lastKey.store(a);
+        keysDown.fetch_add(1);
+    }
+    if (kind == INPUT_BUTTON_DOWN) buttonsDown.store(a);
+}
+
+TEST_F(Link, ServerInputReachesTheClientAndThePointerIsMovedOnTheMode) {
+    static const ClientEvents events{nullptr, nullptr, recordInput, nullptr, nullptr};
+    ASSERT_EQ(KVC_init(640, 480, 32, 0, 0, 0, 639, 479, &events, "LinkInput", "Link input",
+                       kSampleModes, 60, 0, 0),
+              0);
+    ASSERT_TRUE(toggleTo(true));
+    const ULONG session = cs().serverSession;
+
+    // A key and a button on the mode come back through the listener, after the client's poll
+    // or the listener's own poll; button 3 arrives as the server's mask bit 4.
+    ASSERT_TRUE(platform::injectFullScreenKey(session, 30, true));
+    ASSERT_TRUE(platform::injectFullScreenButton(session, 3, true));
+    KVC_flushUserInput();
+    EXPECT_TRUE(waitFor([] { return keysDown.load() == 1 && buttonsDown.load() == 4; }));
+    EXPECT_EQ(lastKey.load(), 30);
+
+    KVC_setMousePosition(100, 50);
+    int32_t x = 0, y = 0;
+    EXPECT_TRUE(waitFor(
+        [&] { return platform::fullScreenPointer(session, &x, &y) && x == 100 && y == 50; }));
+    // A key queued for the mode while the desktop is in front comes once the mode is back.
+    ASSERT_TRUE(toggleTo(false));
+    ASSERT_TRUE(platform::injectFullScreenKey(session, 31, true));
+    KVC_flushUserInput();
+    ASSERT_TRUE(toggleTo(true));
+    KVC_flushUserInput();
+    EXPECT_TRUE(waitFor([] { return keysDown.load() == 2; }));
+    EXPECT_EQ(lastKey.load(), 31);
+}
+
 TEST_F(Link, TwoHundredTogglesLeaveNothingBehind) {
     const auto threads = [] {
         return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
