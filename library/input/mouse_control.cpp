@@ -9,6 +9,7 @@
 
 #include "input/mouse_region.h"
 #include "input/mouse_state.h"
+#include "link/link.h"
 #include "session/client.h"
 
 namespace {
@@ -21,13 +22,11 @@ bool savedMouseRegionRead = false;
 
 // The pointer position goes to the server with the whole packet, without waiting.
 void sendPointerToServer(int32_t x, int32_t y) {
-    auto* packet = static_cast<Kavrith_packet*>(
-        sharedLoad(mglclient.packet.value) ? mglclient.packet.get() : nullptr);
+    Kavrith_packet* packet = Kavrith_record();
     if (!packet) return;
     packet->state.mouseX = x;
     packet->state.mouseY = y;
-    DosWriteQueue(sharedLoad(mglclient.commandQueue), KAVRITH_SET_MOUSE_POS,
-                  kKavrithRequestLength[KAVRITH_SET_MOUSE_POS], packet, 0);
+    Kavrith_post(KAVRITH_SET_MOUSE_POS);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "controls/pm_keys.h"
 #include "input/key_definitions.h"
 #include "input/mouse_state.h"
+#include "link/link.h"
 #include "session/client.h"
 
 namespace {
@@ -133,7 +134,7 @@ bool windowInputMessage(HWND, ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* result
 extern "C" void KVC_flushUserInput(void) {
     if (sharedLoad(mglclient.fullScreenActive)) {
         // The server forwards its pending input through the listener thread.
-        DosWriteQueue(sharedLoad(mglclient.commandQueue), KAVRITH_POLL_INPUT, 0, nullptr, 0);
+        Kavrith_pollInput();
         pollJoysticks();
         return;
     }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "link/link.h"
 #include "session/client.h"
 #include "session/window.h"
 #include "timing/timing.h"
@@ -62,6 +63,8 @@ void closeSemaphores() {
 
 void tearDown(HAB hab, HMQ hmq) {
     loopQueue.store(0);
+    // A loop ended without the close (KVC_shutdown) still takes the frame back from the server.
+    Kavrith_closeForShutdown();
     sharedStore(mglclient.presentReady, 0);
     const HDIVE dive = sharedLoad(mglclient.hDive);
     if (dive) {

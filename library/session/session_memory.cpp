@@ -15,6 +15,8 @@ namespace {
 std::vector<void*> endedBlocks;
 // The copies of the running session.
 std::vector<void*> textBlocks;
+// The running session's frame buffer and packet are among endedBlocks already.
+bool buffersRetired = false;
 
 void* copyToArena(const void* data, uint32_t bytes) {
     void* block = nullptr;
@@ -58,14 +60,18 @@ void storeSessionTexts(const char* className, const char* windowTitle, const int
     }
 }
 
+void retireSessionBuffers() {
+    if (buffersRetired) return;
+    buffersRetired = true;
+    if (mglclient.frameBuffer) endedBlocks.push_back(mglclient.frameBuffer.get());
+    if (mglclient.packet) endedBlocks.push_back(mglclient.packet.get());
+}
+
 void rememberSessionBuffers() {
     for (void* block : textBlocks) endedBlocks.push_back(block);
     textBlocks.clear();
-    // Without a server nobody else frees them.
-    if (!sharedLoad(MGLup)) {
-        if (mglclient.frameBuffer) endedBlocks.push_back(mglclient.frameBuffer.get());
-        if (mglclient.packet) endedBlocks.push_back(mglclient.packet.get());
-    }
+    retireSessionBuffers();
+    buffersRetired = false;
 }
 
 void releaseEndedSession() {

@@ -13,8 +13,11 @@ uint8_t* allocateFrameBuffer(int32_t width, int32_t height, int32_t depth);
 // Copies the texts and the mode list into the arena and stores their addresses in the record.
 void storeSessionTexts(const char* className, const char* windowTitle, const int32_t* modeList);
 
-// Once a session has ended: frees the copies, and the frame buffer and packet when no server
-// took them over (the server's shutdown frees them otherwise). Called by the next KVC_init, so
-// a client that still finishes a frame after the end draws into live memory.
+// Once a session has ended, its blocks are freed by the next KVC_init, so a client that still
+// finishes a frame after the end draws into live memory. retireSessionBuffers hands the frame
+// buffer and packet over (the server's shutdown does, at the window's close);
+// rememberSessionBuffers the texts and whatever was not handed over yet. Each block is freed
+// once.
+void retireSessionBuffers();
 void rememberSessionBuffers();
 void releaseEndedSession();

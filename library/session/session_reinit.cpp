@@ -1,12 +1,14 @@
 // Changing the frame while the session runs: KVC_reinit.
-#include <platform/dive.h>
 #include <platform/dos.h>
 #include <platform/pm.h>
 
 #include "controls/joystick.h"
+#include "link/link.h"
 #include "session/blitter_choice.h"
 #include "session/client.h"
 #include "session/frame_format.h"
+#include "session/mutex_hold.h"
+#include "session/presentation_path.h"
 #include "session/session_memory.h"
 #include "session/window.h"
 
@@ -15,16 +17,8 @@ namespace {
 // Everything from suspending presentation to registering the new buffer runs with
 // offsetmapmux held, so no blit or visible-region change sees the frame half swapped.
 int32_t swapFrameBuffer(int32_t width, int32_t height, int32_t depth, uint32_t formatFlags) {
-    const HDIVE dive = sharedLoad(mglclient.hDive);
-    if (usingDiveBlitter()) {
-        DiveSetupBlitter(dive, nullptr);
-        if (const ULONG buffer = sharedLoad(mglclient.diveBuffer))
-            DiveFreeImageBuffer(dive, buffer);
-        sharedStore(mglclient.diveBuffer, 0);
-    } else {
-        // The regions describe the old frame: none may be blitted from the new one.
-        discardRegions();
-    }
+    // The old frame's path lets go of it (DIVE's image buffer, or the regions over it).
+    windowPath().detachFrame();
     kvcLog("DIVE %s been disabled.\n", sharedLoad(MGLup) ? "and MGL blitters have" : "blitter has");
 
     if (mglclient.frameBuffer) DosFreeMem(mglclient.frameBuffer);
@@ -52,20 +46,17 @@ int32_t swapFrameBuffer(int32_t width, int32_t height, int32_t depth, uint32_t f
     mglclient.frameDepth = depth;
     if (setupBlitter() != 0) return 2;
 
-    if (usingDiveBlitter()) {
-        ULONG buffer = 0;
-        const APIRET rc =
-            DiveAllocImageBuffer(dive, &buffer, fourcc, width, height,
-                                 width * frameBytesPerPixel(depth), mglclient.frameBuffer);
-        if (rc != NO_ERROR) {
-            kvcLog("ERROR!: DiveAllocImageBuffer returned %lx.\n", static_cast<unsigned long>(rc));
-            DiveClose(dive);
-            sharedStore(mglclient.hDive, 0);
-            return 3;
-        }
-        sharedStore(mglclient.diveBuffer, buffer);
+    // The new frame's path registers it.
+    if (const ULONG rc = windowPath().attachFrame(); rc != NO_ERROR) {
+        kvcLog("ERROR!: DiveAllocImageBuffer returned %lx.\n", static_cast<unsigned long>(rc));
+        return 3;
     }
     return 0;
+}
+
+int32_t swapFrameBufferLocked(int32_t width, int32_t height, int32_t depth, uint32_t formatFlags) {
+    const MutexHold hold(offsetmapmux);
+    return swapFrameBuffer(width, height, depth, formatFlags);
 }
 
 }  // namespace
@@ -83,10 +74,8 @@ extern "C" int32_t KVC_reinit(int32_t width, int32_t height, int32_t depth, uint
     kvcLog("Request to change video mode to %d x %d %dbpp.\n", width, height, depth);
 
     sharedStore(mglclient.presentSuspended, 1);
-    DosRequestMutexSem(offsetmapmux, SEM_INDEFINITE_WAIT);
-    const int32_t rc = swapFrameBuffer(width, height, depth, formatFlags);
-    DosReleaseMutexSem(offsetmapmux);
-    if (rc != 0) return rc;
+    if (const int32_t rc = swapFrameBufferLocked(width, height, depth, formatFlags); rc != 0)
+        return rc;
 
     if (sharedLoad(view_x2) >= width) sharedStore(view_x2, width - 1);
     if (sharedLoad(view_y2) >= height) sharedStore(view_y2, height - 1);
@@ -95,7 +84,12 @@ extern "C" int32_t KVC_reinit(int32_t width, int32_t height, int32_t depth, uint
     const auto sy = static_cast<USHORT>(sharedLoad(yscale));
     WinPostMsg(sharedLoad(mglclient.hwndClient), WM_SET_SCALE, MPFROM2SHORT(sx, sy), nullptr);
     kvcLog("DIVE settings were changed.\n");
-    // A running server re-selects its mode here; that comes with the server link.
+    if (sharedLoad(MGLup)) {
+        if (sharedLoad(mglclient.fullScreenActive))
+            Kavrith_reselectMode();
+        else
+            sharedStore(mglclient.reselectPending, 1);
+    }
     sharedStore(mglclient.presentSuspended, 0);
     return 0;
 }

@@ -2,6 +2,7 @@
 #include <kavrith/protocol.h>
 #include <platform/pm.h>
 
+#include "link/link.h"
 #include "session/client.h"
 #include "session/frame_format.h"
 
@@ -15,7 +16,7 @@ uint8_t* paletteEntry(int32_t index) {
 
 }  // namespace
 
-extern "C" void KVC_setViewPort(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t /*force*/) {
+extern "C" void KVC_setViewPort(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t force) {
     const Viewport old = currentViewport();
     const bool resized = x2 - x1 != old.x2 - old.x1 || y2 - y1 != old.y2 - old.y1;
     storeViewport(x1, y1, x2, y2, mglclient.frameWidth, mglclient.frameHeight);
@@ -27,7 +28,16 @@ extern "C" void KVC_setViewPort(int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
     const auto sx = static_cast<USHORT>(sharedLoad(xscale));
     const auto sy = static_cast<USHORT>(sharedLoad(yscale));
     WinPostMsg(client, WM_SET_SCALE, MPFROM2SHORT(sx, sy), nullptr);
-    // The full-screen mode re-selection (and force) comes with the server link.
+    // A viewport larger than the mode, or force, calls for another full-screen mode.
+    if (!sharedLoad(MGLup)) return;
+    const Viewport now = currentViewport();
+    if (now.x2 - now.x1 >= sharedLoad(mglclient.fsWidth) ||
+        now.y2 - now.y1 >= sharedLoad(mglclient.fsHeight) || force) {
+        if (sharedLoad(mglclient.fullScreenActive))
+            Kavrith_reselectMode();
+        else
+            sharedStore(mglclient.reselectPending, 1);
+    }
 }
 
 extern "C" void KVC_setColor(int32_t index, int32_t red, int32_t green, int32_t blue) {

@@ -1,28 +1,22 @@
-// Following the client window's visible region: DIVE's blitter set-up, or one blit region with
-// its offset maps per visible rectangle for the direct blitters.
-#include <platform/dive.h>
+// Following the client window's visible region: the visible rectangles are queried and the
+// presentation path is set up for them (or switched off while there are none).
 #include <platform/dos.h>
 #include <platform/gpi.h>
 #include <platform/pm.h>
 
 #include <cstdlib>
-#include <cstring>
 
-#include "blitters/blitter_table.h"
 #include "blitters/offset_maps.h"
 #include "blitters/regions.h"
-#include "session/blitter_choice.h"
 #include "session/client.h"
-#include "session/frame_format.h"
+#include "session/mutex_hold.h"
+#include "session/presentation_path.h"
 #include "session/window.h"
 
 RECTL* visRects = nullptr;
 ULONG rectCapacity = 0;
 
 namespace {
-
-// DIVE takes at most this many visible rectangles.
-constexpr ULONG kDiveMaxRects = 39;
 
 bool growVisRects(ULONG wanted) {
     void* block = nullptr;
@@ -32,15 +26,6 @@ bool growVisRects(ULONG wanted) {
     if (visRects) DosFreeMem(visRects);
     visRects = static_cast<RECTL*>(block);
     rectCapacity = wanted;
-    return true;
-}
-
-bool growRegions(int32_t wanted) {
-    auto* grown = static_cast<BlitRegion*>(std::realloc(regions, wanted * sizeof(BlitRegion)));
-    if (!grown) return false;
-    std::memset(grown + numregions, 0, (wanted - numregions) * sizeof(BlitRegion));
-    regions = grown;
-    numregions = wanted;
     return true;
 }
 
@@ -63,67 +48,40 @@ LONG queryVisibleRects(HWND hwnd, HPS hps) {
     return n;
 }
 
-MRESULT setUpDive(HWND hwnd, LONG n, const POINTL& at, const SWP& pos) {
-    const Viewport shown =
-        shownViewport(currentViewport(), mglclient.frameWidth, mglclient.frameHeight);
-    KVC_BlitSetup& s = mglclient.blitSetup;
-    s.ulStructLen = sizeof(KVC_BlitSetup);
-    s.fInvert = 0;
-    s.fccSrcColorFormat = mglclient.frameFourcc;
-    s.ulSrcWidth = shown.x2 - shown.x1 + 1;
-    s.ulSrcHeight = shown.y2 - shown.y1 + 1;
-    s.ulSrcPosX = shown.x1;
-    s.ulSrcPosY = shown.y1;
-    s.ulDitherType = 1;
-    s.fccDstColorFormat = 0;
-    s.ulDstWidth = pos.cx;
-    s.ulDstHeight = pos.cy;
-    s.lDstPosX = 0;
-    s.lDstPosY = 0;
-    s.lScreenPosX = at.x;
-    s.lScreenPosY = at.y;
-    s.ulNumDstRects = static_cast<ULONG>(n) < kDiveMaxRects ? n : kDiveMaxRects;
-    s.pVisDstRects = visRects;
-    const APIRET rc = DiveSetupBlitter(sharedLoad(mglclient.hDive),
-                                       reinterpret_cast<PSETUP_BLITTER>(&mglclient.blitSetup));
-    DosReleaseMutexSem(offsetmapmux);
-    if (rc != NO_ERROR) return MRFROMLONG(0xFFFF);
-    WinPostMsg(hwnd, WM_PAINT, nullptr, nullptr);
-    return nullptr;
+// Where the client window is on the desktop (lower-left corner) and its size, also stored in
+// the record's window fields.
+void findWindow(HWND hwnd, POINTL* at, SWP* pos) {
+    WinQueryWindowPos(hwnd, pos);
+    *at = POINTL{pos->x, pos->y};
+    WinMapWindowPoints(WinQueryWindow(hwnd, QW_PARENT), HWND_DESKTOP, at, 1);
+    sharedStore(mglclient.windowX, at->x);
+    sharedStore(mglclient.windowY, static_cast<int32_t>(mglclient.screenHeight) - at->y - pos->cy);
+    sharedStore(mglclient.windowWidth, pos->cx);
+    sharedStore(mglclient.windowHeight, pos->cy);
 }
 
-void buildRegions(LONG n, const POINTL& at, const SWP& pos) {
-    discardRegions();
-    if (numregions < static_cast<int32_t>(rectCapacity) &&
-        !growRegions(static_cast<int32_t>(rectCapacity)))
-        return;
-    const Viewport shown =
-        shownViewport(currentViewport(), mglclient.frameWidth, mglclient.frameHeight);
-    const double xr = static_cast<double>(shown.x2 - shown.x1 + 1) / pos.cx;
-    const double yr = static_cast<double>(shown.y2 - shown.y1 + 1) / pos.cy;
-    const int32_t screenHeight = static_cast<int32_t>(mglclient.screenHeight);
-    for (LONG i = 0; i < n; ++i) {
-        RECTL& r = visRects[i];
-        const LONG oldTop = r.yTop;
-        const LONG oldBottom = r.yBottom;
-        r.yTop = pos.cy - oldTop;
-        r.yBottom = pos.cy - oldBottom;
-        BlitRegion& g = regions[i];
-        g.width = static_cast<uint16_t>(r.xRight - r.xLeft);
-        g.height = static_cast<uint16_t>(oldTop - oldBottom);
-        g.dstX = static_cast<int16_t>(at.x + r.xLeft);
-        g.dstY = static_cast<int16_t>(screenHeight - pos.cy - at.y + r.yTop);
-        g.srcX1 = static_cast<uint16_t>(shown.x1 + r.xLeft * xr);
-        g.srcX2 = static_cast<uint16_t>(g.srcX1 + g.width * xr - 1);
-        g.srcY1 = static_cast<uint16_t>(shown.y1 + r.yTop * yr);
-        g.srcY2 = static_cast<uint16_t>(g.srcY1 + g.height * yr - 1);
-        // A region without maps draws nothing.
-        if (allocateOffsetMaps(g))
-            RemapOffsets(i);
-        else
-            g.width = g.height = 0;
+// What the region change leaves the path with.
+enum class RegionOutcome { unchanged, off, refused, ready };
+
+// Follows the new visible region under offsetmapmux.
+RegionOutcome followRegion(HWND hwnd, HPS hps) {
+    const MutexHold hold(offsetmapmux);
+    const LONG n = queryVisibleRects(hwnd, hps);
+    WinReleasePS(hps);
+    const PresentationPath& path = activePath();
+    if (n < 0) return RegionOutcome::unchanged;
+    if (n == 0) {
+        path.regionOff();
+        return RegionOutcome::off;
     }
-    validRegions = n;
+    POINTL at{};
+    SWP pos{};
+    findWindow(hwnd, &at, &pos);
+    if (pos.cx <= 0 || pos.cy <= 0) {  // nothing of the window to show
+        path.regionOff();
+        return RegionOutcome::off;
+    }
+    return path.regionChanged(n, at, pos) ? RegionOutcome::ready : RegionOutcome::refused;
 }
 
 }  // namespace
@@ -144,13 +102,11 @@ void releaseVisibleRegionStore() {
 }
 
 MRESULT visibleRegionDisabled(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    // Under the lock for both paths: KVC_reinit may be choosing the routine meanwhile.
-    DosRequestMutexSem(offsetmapmux, SEM_INDEFINITE_WAIT);
-    if (usingDiveBlitter())
-        DiveSetupBlitter(sharedLoad(mglclient.hDive), nullptr);
-    else
-        discardRegions();
-    DosReleaseMutexSem(offsetmapmux);
+    {
+        // Under the lock: KVC_reinit may be choosing the routine meanwhile.
+        const MutexHold hold(offsetmapmux);
+        activePath().regionOff();
+    }
     return defaultProcessing(hwnd, msg, mp1, mp2);
 }
 
@@ -158,39 +114,14 @@ MRESULT visibleRegionEnabled(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (!sharedLoad(mglclient.hDive)) return defaultProcessing(hwnd, msg, mp1, mp2);
     const HPS hps = WinGetPS(hwnd);
     if (!hps) return defaultProcessing(hwnd, msg, mp1, mp2);
-    DosRequestMutexSem(offsetmapmux, SEM_INDEFINITE_WAIT);
-    const LONG n = queryVisibleRects(hwnd, hps);
-    WinReleasePS(hps);
-    if (n < 0) {
-        DosReleaseMutexSem(offsetmapmux);
-        return defaultProcessing(hwnd, msg, mp1, mp2);
+    switch (followRegion(hwnd, hps)) {
+        case RegionOutcome::refused:
+            return MRFROMLONG(0xFFFF);
+        case RegionOutcome::ready:
+            WinPostMsg(hwnd, WM_PAINT, nullptr, nullptr);
+            break;
+        default:
+            break;
     }
-    if (n == 0) {
-        if (usingDiveBlitter()) DiveSetupBlitter(sharedLoad(mglclient.hDive), nullptr);
-        DosReleaseMutexSem(offsetmapmux);
-        return defaultProcessing(hwnd, msg, mp1, mp2);
-    }
-
-    SWP pos{};
-    WinQueryWindowPos(hwnd, &pos);
-    POINTL at{pos.x, pos.y};
-    WinMapWindowPoints(WinQueryWindow(hwnd, QW_PARENT), HWND_DESKTOP, &at, 1);
-    sharedStore(mglclient.windowX, at.x);
-    sharedStore(mglclient.windowY, static_cast<int32_t>(mglclient.screenHeight) - at.y - pos.cy);
-    sharedStore(mglclient.windowWidth, pos.cx);
-    sharedStore(mglclient.windowHeight, pos.cy);
-    if (pos.cx <= 0 || pos.cy <= 0) {  // nothing of the window to show
-        if (usingDiveBlitter()) DiveSetupBlitter(sharedLoad(mglclient.hDive), nullptr);
-        DosReleaseMutexSem(offsetmapmux);
-        return defaultProcessing(hwnd, msg, mp1, mp2);
-    }
-
-    if (usingDiveBlitter()) {
-        const MRESULT refused = setUpDive(hwnd, n, at, pos);
-        return refused ? refused : defaultProcessing(hwnd, msg, mp1, mp2);
-    }
-    buildRegions(n, at, pos);
-    DosReleaseMutexSem(offsetmapmux);
-    WinPostMsg(hwnd, WM_PAINT, nullptr, nullptr);
     return defaultProcessing(hwnd, msg, mp1, mp2);
 }

@@ -4,16 +4,14 @@
 #include <platform/dos.h>
 #include <platform/pm.h>
 
-#include "blitters/blitter_table.h"
 #include "blitters/regions.h"
-#include "blitters/unordered_frame_reads.h"
 #include "controls/joystick.h"
 #include "input/mouse_control.h"
 #include "input/mouse_state.h"
 #include "input/window_input.h"
-#include "session/blitter_choice.h"
+#include "link/link.h"
 #include "session/client.h"
-#include "session/frame_format.h"
+#include "session/presentation_path.h"
 #include "session/window.h"
 
 namespace {
@@ -44,51 +42,19 @@ MRESULT created(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (DiveOpen(&dive, FALSE, &screen) != NO_ERROR) return kRefused;
     mglclient.screenBuffer = static_cast<uint8_t*>(screen);
     sharedStore(mglclient.hDive, dive);
-
-    if (usingDiveBlitter()) {
-        const int32_t width = mglclient.frameWidth;
-        ULONG buffer = 0;
-        const APIRET rc = DiveAllocImageBuffer(
-            dive, &buffer, mglclient.frameFourcc, width, mglclient.frameHeight,
-            width * frameBytesPerPixel(mglclient.frameDepth), mglclient.frameBuffer);
-        if (rc != NO_ERROR) {
-            DiveClose(dive);
-            sharedStore(mglclient.hDive, 0);
-            return kRefused;
-        }
-        sharedStore(mglclient.diveBuffer, buffer);
-    }
+    if (windowPath().attachFrame() != NO_ERROR) return kRefused;
     sharedStore(mglclient.presentSuspended, 0);
     return defaultProcessing(hwnd, msg, mp1, mp2);
 }
 
-// One pass of the chosen routine over what is visible; offsetmapmux is held.
-void blitVisible() {
-    const BlitRoutine routine = DiveBlitRoutine;
-    if (!routine) return;
-    const UnorderedFrameReads frameReads;
-    if (usingDiveBlitter()) {
-        routine(0);
-        return;
-    }
-    for (int32_t i = 0; i < validRegions; ++i) routine(i);
-}
-
 MRESULT paint(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (!sharedLoad(mglclient.presentSuspended)) {
-        DosRequestMutexSem(offsetmapmux, SEM_INDEFINITE_WAIT);
-        blitVisible();
-        DosReleaseMutexSem(offsetmapmux);
-    }
+    if (!sharedLoad(mglclient.presentSuspended)) windowPath().present();
     return defaultProcessing(hwnd, msg, mp1, mp2);
 }
 
 MRESULT present(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (sharedLoad(mglclient.presentSuspended)) return nullptr;
-    // Window mode; full-screen presents go to the server once the server link exists.
-    DosRequestMutexSem(offsetmapmux, SEM_INDEFINITE_WAIT);
-    blitVisible();
-    DosReleaseMutexSem(offsetmapmux);
+    activePath().present();
     sharedStore(mglclient.paletteChanged, 0);
     if (const HEV sem = sharedLoad(mglclient.presentSem)) DosPostEventSem(sem);
     return defaultProcessing(hwnd, msg, mp1, mp2);
@@ -101,6 +67,7 @@ MRESULT close(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     WinSendMsg(hwnd, WM_VRNDISABLED, nullptr, nullptr);
     ejoy_close();
     if (mglevents.windowClose) mglevents.windowClose(hwnd);
+    Kavrith_closeForShutdown();
     sharedStore(shuttingDown, 0);
     return defaultProcessing(hwnd, msg, mp1, mp2);
 }
@@ -132,6 +99,9 @@ MRESULT ZentravoPM(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return visibleRegionEnabled(hwnd, msg, mp1, mp2);
         case WM_PRESENT:
             return present(hwnd, msg, mp1, mp2);
+        case WM_TOGGLE_FULLSCREEN:
+            Kavrith_toggleFullScreen();
+            return defaultProcessing(hwnd, msg, mp1, mp2);
         case WM_SET_SCALE:
             return setScale(hwnd, msg, mp1, mp2);
         case WM_CHAR:

@@ -136,6 +136,80 @@ TEST_F(Tindrel, ShowsTheRampPaintsAndKeepsItsKeyDefinitions) {
     EXPECT_EQ(storedDefinitions(folder / "TINDREL.INI"), kDefinitionOfA);
 }
 
+// Waits until `platformctl sessions` lists a full-screen session holding the mode (or none).
+bool waitForFullScreen(TindrelRun& run, const std::string& state) {
+    for (int i = 0; i < 300; ++i) {
+        if (run.ctl("sessions").find("full-screen=" + state) != std::string::npos) return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+// Whether the front screen shows the ramp; its corner in *x, *y.
+bool rampShown(TindrelRun& run, const fs::path& file, Image* shot, int* x, int* y) {
+    for (int i = 0; i < 100; ++i) {
+        if (run.ctl("screenshot " + file.string()).empty()) {
+            *shot = readPng(file.string());
+            if (shot->width > 0 && findRamp(*shot, x, y)) return true;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+TEST_F(Tindrel, SwitchesToFullScreenAndBackAndPaintsThere) {
+    TindrelRun run(machine("fs"), folder);
+    ASSERT_TRUE(run.started());
+    ASSERT_FALSE(run.waitForWindow().empty()) << "the window never appeared";
+    Image shot;
+    int x = -1, y = -1;
+    ASSERT_TRUE(rampShown(run, folder / "window.png", &shot, &x, &y));
+
+    // Any other key (Space) switches; the full-screen mode shows the ramp at its corner.
+    for (int round = 0; round < 2; ++round) {
+        run.ctl("key 57");
+        ASSERT_TRUE(waitForFullScreen(run, "640x480x32")) << round;
+        ASSERT_TRUE(rampShown(run, folder / "fs.png", &shot, &x, &y)) << round;
+        EXPECT_EQ(shot.width, 640);
+        EXPECT_EQ(x, 0);
+        EXPECT_EQ(y, 0);
+        run.ctl("key 57");
+        ASSERT_TRUE(rampShown(run, folder / "back.png", &shot, &x, &y)) << round;
+        EXPECT_GT(shot.width, 640) << "the desktop is in front again";
+    }
+
+    // Painting on the mode: positions count from its lower left, so (x, 479 - y) is frame (x, y).
+    run.ctl("key 57");
+    ASSERT_TRUE(waitForFullScreen(run, "640x480x32"));
+    const auto frames = 300ms;
+    run.ctl("pointer 100 400");
+    std::this_thread::sleep_for(frames);
+    run.ctl("button 1 down");
+    for (int px = 110; px <= 150; px += 10) {
+        std::this_thread::sleep_for(frames);
+        run.ctl("pointer " + std::to_string(px) + " 400");
+    }
+    std::this_thread::sleep_for(frames);
+    run.ctl("button 1 up");
+    std::this_thread::sleep_for(frames);
+    run.ctl("pointer 300 200");
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(run.ctl("screenshot " + (folder / "painted.png").string()), "");
+    const Image painted = readPng((folder / "painted.png").string());
+    const Rgb white{255, 255, 255};
+    for (int px = 100; px <= 140; px += 10) EXPECT_EQ(painted.at(px, 79), white) << px;
+
+    // Esc on the mode ends the program; the server ends with it.
+    run.ctl("key 1");
+    EXPECT_EQ(run.waitForExit(60s), 0);
+    const std::string serverLog = readFile(folder / "kavrith.log");
+    const std::string last = "Last client has exitted.  Shutting down server.\n";
+    ASSERT_GE(serverLog.size(), last.size());
+    EXPECT_EQ(serverLog.substr(serverLog.size() - last.size()), last) << serverLog;
+    EXPECT_NE(readFile(folder / "kvc_debug.log").find("Kavrith shutdown succeeded.\n"),
+              std::string::npos);
+}
+
 TEST_F(Tindrel, EndsWithAReasonWhenItsWindowCannotOpen) {
     // A machine's desktop lives in one process: a second sample on the same machine gets no
     // window, and must end rather than wait for a window that never comes.

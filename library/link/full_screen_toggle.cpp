@@ -1,0 +1,62 @@
+// The window procedure's branches for the server: WM_TOGGLE_FULLSCREEN and the server's part of
+// the close.
+#include <platform/dos.h>
+
+#include "link/link.h"
+#include "session/client.h"
+#include "session/mutex_hold.h"
+
+namespace {
+
+// The first toggle, or the first after the link failed: the server is started.
+void startServer() {
+    Kavrith_releaseFailedLink();
+    kvcLog("Initializing Kavrith.\n");
+    sharedStore(mglclient.presentSuspended, 1);
+    if (const int32_t rc = KVC_MGL_init(); rc != 0) {
+        kvcLog("Kavrith startup error #%d.\n", rc);
+        DosSelectSession(0);
+        sharedStore(mglclient.fullScreenActive, 0);
+        sharedStore(mglclient.presentSuspended, 0);
+        return;
+    }
+    sharedStore(mglclient.presentSuspended, 0);
+    sharedStore(MGLup, 1);
+}
+
+}  // namespace
+
+void Kavrith_toggleFullScreen() {
+    const MutexHold hold(sharedLoad(reinit_mutex));
+    if (sharedLoad(mglclient.fullScreenActive)) {
+        kvcLog("Switching to PM.  (sesID=0)\n");
+        DosSelectSession(0);
+        return;
+    }
+    if (!sharedLoad(MGLup)) {
+        startServer();
+        return;
+    }
+    const ULONG session = sharedLoad(mglclient.serverSession);
+    kvcLog("Switching to FS.  (sesID=%ld)\n", static_cast<long>(session));
+    sharedStore(mglclient.presentSuspended, 1);
+    if (const APIRET rc = DosSelectSession(session); rc != NO_ERROR) {
+        kvcLog("DosSelectSession returned %d!\n", static_cast<int>(rc));
+        // The server's session has ended: the link is down, the next toggle starts a new one.
+        Kavrith_markFailed();
+    }
+    sharedStore(mglclient.presentSuspended, 0);
+}
+
+void Kavrith_closeForShutdown() {
+    const MutexHold hold(sharedLoad(reinit_mutex));
+    if (!sharedLoad(MGLup)) {
+        Kavrith_releaseFailedLink();
+        return;
+    }
+    kvcLog("Switching to MGL session for shutdown.\n");
+    DosSelectSession(sharedLoad(mglclient.serverSession));
+    kvcLog("Shutting down Kavrith.\n");
+    Kavrith_shutdown();
+    sharedStore(MGLup, 0);
+}

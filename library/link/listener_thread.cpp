@@ -1,0 +1,94 @@
+// ClientListenerThread: the server's notifications on the client's listener queue, and an input
+// poll every 500 ms while full screen is in front and nothing arrives.
+#include <platform/dos.h>
+#include <platform/pm.h>
+
+#include "input/server_input.h"
+#include "link/link.h"
+#include "session/client.h"
+
+namespace {
+
+constexpr ULONG kPollMs = 500;
+constexpr size_t kReadySemNameSize = 80;
+
+void postRecenter() {
+    WinPostMsg(sharedLoad(mglclient.hwndClient), WM_RECENTER_POINTER, nullptr, nullptr);
+}
+
+// KAVRITH_NOTIFY_SWITCH: full screen came to the front (1) or left it (0).
+void switched(uint32_t value) {
+    sharedStore(mglclient.fullScreenActive, value ? 1 : 0);
+    kvcLog("Video mode switch notification received.  Mode = %ld\n", static_cast<long>(value));
+    if (!value) Kavrith_wakeWaiter();  // a request waiting for the server gives up
+    if (value && sharedLoad(mglclient.reselectPending) && !sharedLoad(shuttingDown)) {
+        sharedStore(mglclient.presentSuspended, 1);
+        Kavrith_reselectMode();
+        sharedStore(mglclient.presentSuspended, 0);
+    }
+    sharedStore(mglclient.paletteChanged, 1);
+    if (sharedLoad(mglclient.presentReady))
+        WinPostMsg(sharedLoad(mglclient.hwndClient), WM_PRESENT, nullptr, nullptr);
+}
+
+// Reads notifications until the queue fails; the code that ended the loop.
+APIRET listen(HEV ready) {
+    ServerInput input(postRecenter);
+    for (;;) {
+        REQUESTDATA request{};
+        ULONG length = 0;
+        PVOID data = nullptr;
+        BYTE priority = 0;
+        APIRET rc = DosReadQueue(sharedLoad(mglclient.listenerQueue), &request, &length, &data, 0,
+                                 DCWW_NOWAIT, &priority, ready);
+        if (rc == ERROR_QUE_EMPTY) {
+            rc = DosWaitEventSem(ready, kPollMs);
+            if (rc == ERROR_TIMEOUT && sharedLoad(mglclient.fullScreenActive)) {
+                rc = Kavrith_pollInput();
+                if (rc != NO_ERROR) return rc;
+                continue;
+            }
+            if (rc != NO_ERROR && rc != ERROR_TIMEOUT) return rc;
+            ULONG count = 0;
+            DosResetEventSem(ready, &count);
+            continue;
+        }
+        if (rc != NO_ERROR) return rc;
+        const auto value = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data));
+        switch (request.ulData) {
+            case KAVRITH_NOTIFY_SWITCH:
+                switched(value);
+                break;
+            case KAVRITH_NOTIFY_KEY_DOWN:
+            case KAVRITH_NOTIFY_KEY_UP:
+            case KAVRITH_NOTIFY_MOUSE_MOVE:
+            case KAVRITH_NOTIFY_BUTTONS:
+                input.notify(request.ulData, value);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+void ClientListenerThread(ULONG) {
+    DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 0, 0);
+    char name[kReadySemNameSize] = {};
+    Kavrith_clientObjectName(KAVRITH_LISTENER_READY_SEM_PREFIX, mglclient.className, name,
+                             sizeof name);
+    HEV ready = 0;
+    if (const APIRET rc = DosCreateEventSem(name, &ready, DC_SEM_SHARED, FALSE); rc != NO_ERROR) {
+        kvcLog("Listener thread could not establish semaphore. RC = %ld\n", static_cast<long>(rc));
+        return;
+    }
+    const APIRET rc = listen(ready);
+    // A listener ended from outside (DosKillThread) leaves without the end steps.
+    if (rc != ERROR_INTERRUPT) {
+        kvcLog("Client listener queue has shut down.  DosReadQueue rc=%ld.\n",
+               static_cast<long>(rc));
+        Kavrith_listenerEnded();
+    }
+    DosCloseEventSem(ready);
+}

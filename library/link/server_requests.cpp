@@ -1,0 +1,146 @@
+// Requests to the server: the synchronous sequence, the asynchronous sends, and the counting
+// that keeps the server's posts for asynchronous requests apart from the answer a synchronous
+// request waits for.
+//
+// The server posts the wake-up semaphore once for every request except KAVRITH_POLL_INPUT, in
+// the order the requests were written. Every counted write (synchronous or not) happens under
+// sendLock, which numbers it: the answer to a synchronous request is the post numbered like its
+// write. The waiter adds up the post counts that DosResetEventSem hands back; the posts the
+// library makes itself are counted apart (before they are made) and taken off.
+#include <platform/dos.h>
+#include <platform/machine.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "link/link.h"
+#include "session/client.h"
+#include "session/mutex_hold.h"
+
+namespace {
+
+std::mutex sendLock;
+uint64_t answersOwed = 0;              // under sendLock: numbered writes so far
+uint64_t postsSeen = 0;                // under sync_command_mux: posts collected by waits
+std::atomic<uint64_t> ownPosts{0};     // posts the library made itself
+std::atomic<bool> stopWaiting{false};  // the listener has ended: no answer can be told apart
+
+// How often a wait looks at the session and the server between posts.
+constexpr ULONG kWaitSliceMs = 250;
+// A server that cannot map the record or open the semaphore never answers KAVRITH_INIT.
+constexpr ULONG kInitAnswerLimitMs = 10000;
+
+ULONG msCount() {
+    ULONG ms = 0;
+    DosQuerySysInfo(QSV_MS_COUNT, QSV_MS_COUNT, &ms, sizeof ms);
+    return ms;
+}
+
+bool serverInFront() {
+    return platform::foregroundSession() == sharedLoad(mglclient.serverSession);
+}
+
+// Requests may go out: the server's session is in front and the link has not failed.
+bool maySend() {
+    return sharedLoad(mglclient.fullScreenActive) && serverInFront();
+}
+
+int64_t answersSeen(HEV sem) {
+    ULONG count = 0;
+    if (DosResetEventSem(sem, &count) == NO_ERROR) postsSeen += count;
+    return static_cast<int64_t>(postsSeen) - static_cast<int64_t>(ownPosts.load());
+}
+
+// Waits until the answer numbered `answer` has come.
+CommandOutcome awaitAnswer(HEV sem, uint64_t answer, ULONG request) {
+    const ULONG start = msCount();
+    for (;;) {
+        if (answersSeen(sem) >= static_cast<int64_t>(answer)) return CommandOutcome::answered;
+        if (stopWaiting.load()) {  // the listener found the server gone
+            Kavrith_markFailed();
+            return CommandOutcome::failed;
+        }
+        if (!maySend()) return CommandOutcome::abandoned;
+        if (request == KAVRITH_INIT && msCount() - start >= kInitAnswerLimitMs) {
+            kvcLog("Kavrith did not answer the init request.\n");
+            Kavrith_markFailed();
+            return CommandOutcome::failed;
+        }
+        const APIRET rc = DosWaitEventSem(sem, kWaitSliceMs);
+        if (rc == ERROR_SEM_OWNER_DIED) {
+            kvcLog("Kavrith ended while a request waited (%ld).\n", static_cast<long>(rc));
+            Kavrith_markFailed();
+            return CommandOutcome::failed;
+        }
+        if (rc == ERROR_INTERRUPT) return CommandOutcome::abandoned;
+    }
+}
+
+}  // namespace
+
+void Kavrith_resetAnswers() {
+    const std::lock_guard lock(sendLock);
+    answersOwed = 0;
+    postsSeen = 0;
+    ownPosts.store(0);
+    stopWaiting.store(false);
+}
+
+CommandOutcome Kavrith_synchronous_command(ULONG request, ULONG length, void* data) {
+    const MutexHold hold(sharedLoad(sync_command_mux));
+    if (!hold.held() || !maySend()) return CommandOutcome::notSent;
+    const HEV sem = sharedLoad(mglclient.wakeupSem);
+    uint64_t answer = 0;
+    {
+        const std::lock_guard lock(sendLock);
+        const APIRET rc =
+            DosWriteQueue(sharedLoad(mglclient.commandQueue), request, length, data, 0);
+        if (rc != NO_ERROR) {
+            DosSelectSession(0);
+            DosSleep(1000);
+            sharedStore(mglclient.fullScreenActive, 0);
+            sharedStore(MGLup, 0);
+            kvcLog("Error (%ld) writing to Kavrith command queue.\n", static_cast<long>(rc));
+            return CommandOutcome::failed;
+        }
+        answer = ++answersOwed;
+    }
+    return awaitAnswer(sem, answer, request);
+}
+
+void Kavrith_post(ULONG request) {
+    auto* packet = Kavrith_record();
+    if (!packet) return;
+    const std::lock_guard lock(sendLock);
+    if (DosWriteQueue(sharedLoad(mglclient.commandQueue), request, kKavrithRequestLength[request],
+                      packet, 0) == NO_ERROR)
+        ++answersOwed;
+}
+
+APIRET Kavrith_pollInput() {
+    return DosWriteQueue(sharedLoad(mglclient.commandQueue), KAVRITH_POLL_INPUT, 0, nullptr, 0);
+}
+
+void Kavrith_listenerEnded() {
+    stopWaiting.store(true);
+    Kavrith_wakeWaiter();
+}
+
+void Kavrith_wakeWaiter() {
+    ownPosts.fetch_add(1);
+    const APIRET rc = DosPostEventSem(sharedLoad(mglclient.wakeupSem));
+    if (rc != NO_ERROR && rc != ERROR_ALREADY_POSTED)
+        ownPosts.fetch_sub(1);  // not delivered (the semaphore is gone): nothing to take off
+}
+
+void Kavrith_markFailed() {
+    DosSelectSession(0);
+    sharedStore(mglclient.fullScreenActive, 0);
+    sharedStore(MGLup, 0);
+}
+
+Kavrith_packet* Kavrith_record() {
+    return static_cast<Kavrith_packet*>(sharedLoad(mglclient.packet.value) ? mglclient.packet.get()
+                                                                           : nullptr);
+}

@@ -1,0 +1,34 @@
+// The ways a frame reaches the screen: DIVE's own blitter, the library's direct blitters, or the
+// full-screen server. Each is one table of the same operations, so the window procedure,
+// KVC_reinit and the visible-region handler never ask which path is in use.
+#pragma once
+
+#include <platform/os2def.h>
+#include <platform/pm.h>
+
+struct PresentationPath {
+    // Registers the frame buffer with the path (DIVE's image buffer). 0 on success, else the
+    // path's error code after it has let go of what it had opened (DIVE is closed).
+    ULONG (*attachFrame)();
+    // The visible region is about to change or is empty: nothing may be drawn until the next
+    // regionChanged. offsetmapmux is held.
+    void (*regionOff)();
+    // The window shows n > 0 visible rectangles (visRects), its lower-left corner at `at` on
+    // the desktop and its size in pos: sets the path up for them. False when the path refused
+    // the set-up. offsetmapmux is held.
+    bool (*regionChanged)(LONG n, const POINTL& at, const SWP& pos);
+    // Shows the frame once (WM_PRESENT, WM_PAINT); takes the locks it needs itself.
+    void (*present)();
+    // Lets go of the frame buffer before it is freed (KVC_reinit). offsetmapmux is held.
+    void (*detachFrame)();
+};
+
+// The window's path for the chosen blit routine: DIVE's blitter or the direct blitters.
+const PresentationPath& windowPath();
+// The path that presents now: the full-screen server while its session is in front, else the
+// window's path.
+const PresentationPath& activePath();
+
+// The two window paths (the full-screen one lives with the server link).
+extern const PresentationPath kDivePath;
+extern const PresentationPath kDirectPath;
