@@ -1,5 +1,6 @@
 // Tindrel in a real SDL window on an X server (run under xvfb-run): a dump of the host window
-// shows the colour ramp, and keys pressed on the host keyboard reach the program (Esc ends it).
+// shows the colour ramp, keys pressed on the host keyboard reach the program, Space switches it
+// to full screen and back, and Esc ends it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -26,6 +27,37 @@ std::string hostWindow(const std::string& machine) {
     return "";
 }
 
+// Waits (30 s at most) until the session in front (its `platformctl sessions` line marked *)
+// mentions the text.
+bool frontIs(TindrelRun& run, const std::string& text) {
+    for (int i = 0; i < 300; ++i) {
+        const std::string sessions = run.ctl("sessions");
+        for (size_t at = 0; at < sessions.size();) {
+            const size_t end = sessions.find('\n', at);
+            const std::string line = sessions.substr(at, end - at);
+            if (line.find('*') != std::string::npos && line.find(text) != std::string::npos)
+                return true;
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+// Waits (10 s at most) until the host window has the size: X tells no event a test can wait on.
+bool hostWindowSize(const std::string& window, int width, int height) {
+    const std::string want =
+        "WIDTH=" + std::to_string(width) + "\nHEIGHT=" + std::to_string(height) + "\n";
+    for (int i = 0; i < 100; ++i) {
+        if (runCommand("xdotool getwindowgeometry --shell " + window).find(want) !=
+            std::string::npos)
+            return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
 class TindrelOnX : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -39,7 +71,7 @@ class TindrelOnX : public ::testing::Test {
     fs::path folder;
 };
 
-TEST_F(TindrelOnX, HostWindowShowsTheRampAndEscEndsIt) {
+TEST_F(TindrelOnX, HostWindowShowsTheRampSpaceSwitchesToFullScreenAndBackEscEndsIt) {
     const std::string machine = "tindrel-xvfb-" + std::to_string(getpid());
     TindrelRun run(machine, folder, "sdl");
     ASSERT_TRUE(run.started());
@@ -70,11 +102,23 @@ TEST_F(TindrelOnX, HostWindowShowsTheRampAndEscEndsIt) {
     EXPECT_EQ(cornerX, screenX);
     EXPECT_EQ(cornerY, screenY);
 
-    // With the host window focused as a person's click would: space asks for full screen,
-    // which this machine does not offer (nothing may break or hang), then Esc ends the sample.
+    // With the host window focused as a person's click would: space switches to full screen,
+    // where the host window covers the host's screen and the mode shows the ramp at its corner;
+    // space on the mode switches back to the window, at its old size. Twice, then Esc ends it.
     runCommand("xdotool windowfocus --sync " + window);
-    runCommand("xdotool key --delay 50 space");
-    std::this_thread::sleep_for(300ms);
+    for (int round = 0; round < 2; ++round) {
+        runCommand("xdotool key --delay 50 space");
+        ASSERT_TRUE(frontIs(run, "full-screen=640x480x32")) << round;
+        EXPECT_TRUE(hostWindowSize(window, 1280, 1024)) << round;
+        int modeX = -1, modeY = -1;
+        ASSERT_EQ(run.ctl("screenshot " + (folder / "mode.png").string()), "");
+        const Image mode = readPng((folder / "mode.png").string());
+        EXPECT_EQ(mode.width, 640);
+        EXPECT_TRUE(findRamp(mode, &modeX, &modeY) && modeX == 0 && modeY == 0) << round;
+        runCommand("xdotool key --delay 50 space");
+        ASSERT_TRUE(frontIs(run, "desktop")) << round;
+        EXPECT_TRUE(hostWindowSize(window, 1024, 768)) << round;
+    }
     runCommand("xdotool key --delay 50 Escape");
     EXPECT_EQ(run.waitForExit(), 0);
     EXPECT_NE(readFile(folder / "kvc_debug.log").find("Finished.  Closing debug file.\n"),
