@@ -116,4 +116,3 @@ extern "C" int32_t KVC_getNumJoyButtons(void) {
     // The stored joystick count, as the driver's capability record gives it at offset 272.
     return sharedLoad(num_joysticks);
 }
-

@@ -12,8 +12,8 @@
 #include "dialog_template.h"
 #include "dialog_units.h"
 #include "frame_layout.h"
-#include "module_resources.h"
 #include "internal/pm_state.h"
+#include "module_resources.h"
 
 using namespace platform::pm;
 

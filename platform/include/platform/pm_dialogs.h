@@ -98,8 +98,8 @@ inline constexpr USHORT SPBN_CHANGE = 0x20D;
 // Loads dialog template id from the module's resources and creates it, hidden until WM_INITDLG
 // has run, with dialogProc as the dialog's window procedure. Controls are children of the dialog,
 // owned by it, in the template's order. 0 when the module or template is missing or damaged.
-PLATFORM_API HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP dialogProc, HMODULE hmod, ULONG id,
-                PVOID createParams);
+PLATFORM_API HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP dialogProc, HMODULE hmod,
+                             ULONG id, PVOID createParams);
 // What a dialog procedure passes on: Tab and Shift+Tab between tab stops, arrow keys within a
 // group, mnemonics, Enter on the default button, Escape and WM_CLOSE as DID_CANCEL, and any
 // WM_COMMAND dismisses (hides) the dialog. Everything else gets the frame's own handling.
