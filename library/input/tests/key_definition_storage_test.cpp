@@ -18,6 +18,7 @@
 
 #include "input/key_definition_table.h"
 #include "input/key_definitions.h"
+#include "input/tests/log_folder.h"
 #include "session/client.h"
 
 // Steps print as op:arg in failure messages.
@@ -83,19 +84,8 @@ class Storage : public ::testing::Test {
     fs::path ini;
     size_t logSeen = 0;
 
-    static void SetUpTestSuite() {
-        std::string pattern = (fs::temp_directory_path() / "keydef-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        before = fs::current_path();
-        fs::current_path(folder);
-        ASSERT_TRUE(kvcLogOpen());
-    }
-    static void TearDownTestSuite() {
-        kvcLogClose();
-        fs::current_path(before);
-        fs::remove_all(folder);
-    }
+    static void SetUpTestSuite() { input_test::enterLogFolder("keydef-test", &folder, &before); }
+    static void TearDownTestSuite() { input_test::leaveLogFolder(folder, before); }
     void SetUp() override {
         clear();
         mglclient.hwndFrame = 0;

@@ -15,6 +15,7 @@
 
 #include "input/key_definition_table.h"
 #include "input/key_definitions.h"
+#include "input/tests/log_folder.h"
 #include "session/client.h"
 
 namespace fs = std::filesystem;
@@ -45,19 +46,8 @@ std::vector<Seen> played;
 
 class KeyDialogs : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        std::string pattern = (fs::temp_directory_path() / "key-dialogs-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        before = fs::current_path();
-        fs::current_path(folder);
-        ASSERT_TRUE(kvcLogOpen());
-    }
-    static void TearDownTestSuite() {
-        kvcLogClose();
-        fs::current_path(before);
-        fs::remove_all(folder);
-    }
+    static void SetUpTestSuite() { input_test::enterLogFolder("key-dialogs", &folder, &before); }
+    static void TearDownTestSuite() { input_test::leaveLogFolder(folder, before); }
     void SetUp() override {
         hab = WinInitialize(0);
         ASSERT_NE(hab, 0u);

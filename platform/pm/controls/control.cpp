@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <map>
 
-#include "../dialog_manager.h"
 #include "internal/key_translation.h"
+#include "pm/dialog_manager.h"
 
 namespace platform::pm {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "../screen_painter.h"
 #include "internal/pm_state.h"
+#include "pm/screen_painter.h"
 
 namespace platform::pm {
 
