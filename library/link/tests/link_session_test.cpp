@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "session/client.h"
@@ -439,19 +440,33 @@ TEST_F(Link, ServerInputReachesTheClientAndThePointerIsMovedOnTheMode) {
     EXPECT_EQ(lastKey.load(), 31);
 }
 
+// This process's threads by id. Compared as sets: a thread of an earlier test may still be on
+// its way out when the count is taken, and only threads that were not there before count as left.
+std::set<std::string> threadIds() {
+    std::set<std::string> ids;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(task.path().filename().string());
+    return ids;
+}
+
+// Threads in now that were not in before.
+std::string newThreads(const std::set<std::string>& before) {
+    std::string added;
+    for (const auto& id : threadIds())
+        if (!before.count(id)) added += id + " ";
+    return added;
+}
+
 TEST_F(Link, TwoHundredTogglesLeaveNothingBehind) {
-    const auto threads = [] {
-        return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                             std::filesystem::directory_iterator{});
-    };
-    const auto before = threads();
+    const auto before = threadIds();
     ASSERT_EQ(open(640, 480, 639, 479, kSampleModes, 32, "Toggles"), 0);
     ASSERT_TRUE(drawWhenIdle(false));
     for (int i = 0; i < 200; ++i) ASSERT_TRUE(toggleTo(i % 2 == 0)) << i;
     const PID server = sharedLoad(cs().serverPid);
     KVC_shutdown();
     EXPECT_TRUE(serverEnded(server));
-    EXPECT_TRUE(waitFor([&] { return threads() == before; })) << threads() << " " << before;
+    EXPECT_TRUE(waitFor([&] { return newThreads(before).empty(); }))
+        << "threads left: " << newThreads(before);
     // The link's named objects were closed: their names are free again.
     for (const char* name :
          {"\\SEM32\\KAVRITH_PM_WAKEUP_Toggles", "\\SEM32\\KAVRITH_CLIENT_LISTENER_READY_Toggles"}) {
