@@ -46,6 +46,24 @@ bool maySend() {
     return sharedLoad(mglclient.fullScreenActive) && serverInFront();
 }
 
+// The server's session has ended (its process died or left): the desktop took the front back
+// without a switch notification, so nothing else will ever tell the link that it is down.
+bool serverSessionEnded() {
+    const ULONG session = sharedLoad(mglclient.serverSession);
+    for (const auto& s : platform::listSessions())
+        if (s.id == session) return !s.running;
+    return true;
+}
+
+// Why a request cannot go out or wait any longer: the session left the front (the request
+// stays owed), or the server is gone, in which case the link is marked down here.
+CommandOutcome notInFront(CommandOutcome otherwise) {
+    if (!sharedLoad(mglclient.fullScreenActive) || !serverSessionEnded()) return otherwise;
+    kvcLog("Kavrith's session has ended.\n");
+    Kavrith_markFailed();
+    return CommandOutcome::failed;
+}
+
 int64_t answersSeen(HEV sem) {
     ULONG count = 0;
     if (DosResetEventSem(sem, &count) == NO_ERROR) postsSeen += count;
@@ -61,7 +79,7 @@ CommandOutcome awaitAnswer(HEV sem, uint64_t answer, ULONG request) {
             Kavrith_markFailed();
             return CommandOutcome::failed;
         }
-        if (!maySend()) return CommandOutcome::abandoned;
+        if (!maySend()) return notInFront(CommandOutcome::abandoned);
         if (request == KAVRITH_INIT && msCount() - start >= kInitAnswerLimitMs) {
             kvcLog("Kavrith did not answer the init request.\n");
             Kavrith_markFailed();
@@ -89,7 +107,8 @@ void Kavrith_resetAnswers() {
 
 CommandOutcome Kavrith_synchronous_command(ULONG request, ULONG length, void* data) {
     const MutexHold hold(sharedLoad(sync_command_mux));
-    if (!hold.held() || !maySend()) return CommandOutcome::notSent;
+    if (!hold.held()) return CommandOutcome::notSent;
+    if (!maySend()) return notInFront(CommandOutcome::notSent);
     const HEV sem = sharedLoad(mglclient.wakeupSem);
     uint64_t answer = 0;
     {

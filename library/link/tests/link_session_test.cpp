@@ -4,6 +4,7 @@
 // that exists already refuses the start, and a server killed in the middle of presenting leaves
 // the session in its window without a hang.
 #include <platform/fullscreen.h>
+#include <platform/machine.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -397,6 +398,23 @@ TEST_F(Link, ServerKilledWhilePresentingLeavesTheSessionInItsWindow) {
     EXPECT_NE(sharedLoad(cs().serverPid), server);
     ASSERT_TRUE(presentTwice());
     EXPECT_EQ(readMode(cs().serverSession).name(4, 4).x, 7);
+}
+
+TEST_F(Link, ServerKilledBetweenPresentsIsFoundByTheNextOne) {
+    ASSERT_EQ(open(640, 480, 639, 479, kSampleModes), 0);
+    ASSERT_TRUE(drawWhenIdle(false));
+    ASSERT_TRUE(toggleTo(true));
+    ASSERT_TRUE(presentTwice());
+    const PID server = sharedLoad(cs().serverPid);
+    const ULONG session = cs().serverSession;
+    ::kill(static_cast<pid_t>(server), SIGKILL);
+    // The machine ends the dead server's session and gives the desktop the front back; no
+    // switch notification comes, so the presents that follow must find the link down.
+    ASSERT_TRUE(waitFor([&] { return platform::foregroundSession() != session; }));
+    ASSERT_TRUE(drawWhenIdle(false, 3));
+    EXPECT_TRUE(waitFor([] { return !inFront() && sharedLoad(MGLup) == 0; }));
+    ASSERT_TRUE(presentTwice());
+    EXPECT_EQ(grab().name(4, 4).x, 7);
 }
 
 std::atomic<int> keysDown{0};
