@@ -194,8 +194,7 @@ struct FRAMECDATA {
     USHORT idResources;
 };
 
-// ---- Window positions
-// -----------------------------------------------------------------------------
+// ---- Window positions ---------------------------------------------------------------------------
 inline constexpr ULONG SWP_SIZE = 0x0001;
 inline constexpr ULONG SWP_MOVE = 0x0002;
 inline constexpr ULONG SWP_ZORDER = 0x0004;
@@ -234,8 +233,7 @@ inline constexpr LONG QW_PARENT = 5;
 inline constexpr LONG QWL_USER = 0;
 inline constexpr LONG QWL_STYLE = -2;
 
-// ---- Messages and queues
-// -------------------------------------------------------------------------
+// ---- Messages and queues ------------------------------------------------------------------------
 struct QMSG {
     HWND hwnd;
     ULONG msg;
@@ -250,8 +248,7 @@ using PQMSG = QMSG*;
 inline constexpr ULONG PM_NOREMOVE = 0x0000;
 inline constexpr ULONG PM_REMOVE = 0x0001;
 
-// ---- Pointer, alarms, system values
-// -----------------------------------------------------------------
+// ---- Pointer, alarms, system values -------------------------------------------------------------
 inline constexpr LONG SPTR_ARROW = 1;
 inline constexpr LONG SPTR_TEXT = 2;
 inline constexpr LONG SPTR_WAIT = 3;
@@ -269,8 +266,7 @@ inline constexpr ULONG WA_ERROR = 2;
 inline constexpr LONG SV_CXSCREEN = 20;
 inline constexpr LONG SV_CYSCREEN = 21;
 
-// ---- Errors (WinGetLastError: severity in the high word, code in the low word)
-// ----------------------
+// ---- Errors (WinGetLastError: severity in the high word, code in the low word) ------------------
 inline constexpr ULONG SEVERITY_ERROR = 0x0004;
 inline constexpr ERRORID PMERR_INVALID_HWND = 0x1001;
 inline constexpr ERRORID PMERR_INVALID_HMQ = 0x1002;
@@ -291,10 +287,9 @@ inline constexpr ERRORID PMERR_INV_RECT = 0x2081;
 inline constexpr ERRORID PMERR_DESKTOP_TAKEN = 0x10F0;       // another process hosts the desktop
 inline constexpr ERRORID PMERR_RESOURCE_NOT_FOUND = 0x100A;  // no such resource in the module
 
-// ---- Anchor blocks
-// ------------------------------------------------------------------------------------- Initialises
-// PM for the calling thread. The first process of the machine to call it hosts the desktop; in any
-// other process it fails (0, the reason on stderr and in WinGetLastError(0)).
+// ---- Anchor blocks ------------------------------------------------------------------------------
+// Initialises PM for the calling thread. The first process of the machine to call it hosts the
+// desktop; in any other process it fails (0, the reason on stderr and in WinGetLastError(0)).
 PLATFORM_API HAB WinInitialize(ULONG options);
 // Ends PM for the calling thread (its message queue, if any, goes too).
 PLATFORM_API BOOL WinTerminate(HAB hab);
@@ -303,8 +298,7 @@ PLATFORM_API HAB WinQueryAnchorBlock(HWND hwnd);
 // The calling thread's last PM error, which is then cleared; 0 when there is none.
 PLATFORM_API ERRORID WinGetLastError(HAB hab);
 
-// ---- Message queues
-// ------------------------------------------------------------------------------------
+// ---- Message queues -----------------------------------------------------------------------------
 PLATFORM_API HMQ WinCreateMsgQueue(HAB hab, LONG cmsg);
 PLATFORM_API BOOL WinDestroyMsgQueue(HMQ hmq);
 // Waits for the next message of the thread's queue (sent messages are handled meanwhile).
@@ -320,8 +314,7 @@ PLATFORM_API BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2);
 // handling messages sent to the calling thread meanwhile. 0 when the receiver's queue ends.
 PLATFORM_API MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
-// ---- Classes and windows
-// ---------------------------------------------------------------------------------
+// ---- Classes and windows ------------------------------------------------------------------------
 PLATFORM_API BOOL WinRegisterClass(HAB hab, PCSZ className, PFNWP proc, ULONG style,
                                    ULONG cbWindowData);
 PLATFORM_API MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
@@ -348,8 +341,7 @@ PLATFORM_API BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG value);
 PLATFORM_API BOOL WinEnableWindow(HWND hwnd, BOOL enable);
 PLATFORM_API LONG WinQuerySysValue(HWND hwndDesktop, LONG index);
 
-// ---- Position, size, z-order
-// -------------------------------------------------------------------------------
+// ---- Position, size, z-order --------------------------------------------------------------------
 PLATFORM_API BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx,
                                   LONG cy, ULONG fl);
 PLATFORM_API BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp);
@@ -362,14 +354,12 @@ PLATFORM_API BOOL WinCalcFrameRect(HWND hwndFrame, PRECTL prcl, BOOL fClient);
 // visible region.
 PLATFORM_API BOOL WinSetVisibleRegionNotify(HWND hwnd, BOOL enable);
 
-// ---- Focus and activation
-// ---------------------------------------------------------------------------------
+// ---- Focus and activation -----------------------------------------------------------------------
 PLATFORM_API BOOL WinSetFocus(HWND hwndDesktop, HWND hwnd);
 PLATFORM_API HWND WinQueryFocus(HWND hwndDesktop);
 PLATFORM_API HWND WinQueryActiveWindow(HWND hwndDesktop);
 
-// ---- Painting
-// ------------------------------------------------------------------------------------------------
+// ---- Painting -----------------------------------------------------------------------------------
 PLATFORM_API BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL includeChildren);
 PLATFORM_API BOOL WinValidateRect(HWND hwnd, const RECTL* prcl, BOOL includeChildren);
 PLATFORM_API BOOL WinQueryUpdateRect(HWND hwnd, PRECTL prcl);
@@ -381,8 +371,7 @@ PLATFORM_API BOOL WinReleasePS(HPS hps);
 // RGN_COMPLEX, or RGN_ERROR.
 PLATFORM_API LONG WinQueryVisibleRegion(HWND hwnd, HRGN hrgn);
 
-// ---- Pointer and capture
-// -----------------------------------------------------------------------------------
+// ---- Pointer and capture ------------------------------------------------------------------------
 PLATFORM_API BOOL WinQueryPointerPos(HWND hwndDesktop, PPOINTL pptl);
 PLATFORM_API BOOL WinSetPointerPos(HWND hwndDesktop, LONG x, LONG y);
 PLATFORM_API HPOINTER WinQuerySysPointer(HWND hwndDesktop, LONG id, BOOL copy);
@@ -393,8 +382,7 @@ PLATFORM_API HPOINTER WinQueryPointer(HWND hwndDesktop);
 PLATFORM_API BOOL WinSetCapture(HWND hwndDesktop, HWND hwnd);
 PLATFORM_API HWND WinQueryCapture(HWND hwndDesktop);
 
-// ---- Alarms
-// ---------------------------------------------------------------------------------------------------
+// ---- Alarms -------------------------------------------------------------------------------------
 // Counted machine-wide (platform/desktop.h); a presenter may flash.
 PLATFORM_API BOOL WinAlarm(HWND hwndDesktop, ULONG type);
 
