@@ -104,23 +104,14 @@ MRESULT ZentravoPM(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return defaultProcessing(hwnd, msg, mp1, mp2);
         case WM_SET_SCALE:
             return setScale(hwnd, msg, mp1, mp2);
-        case WM_CHAR:
-        case WM_MOUSEMOVE:
-        case WM_BUTTON1DOWN:
-        case WM_BUTTON1UP:
-        case WM_BUTTON2DOWN:
-        case WM_BUTTON2UP:
-        case WM_BUTTON3DOWN:
-        case WM_BUTTON3UP:
-        case WM_FOCUSCHANGE: {
+        case WM_RECENTER_POINTER:
+            recenterPointer();
+            return defaultProcessing(hwnd, msg, mp1, mp2);
+        default: {
+            // Keys, buttons, pointer moves and focus changes: the input module knows which.
             MRESULT result = nullptr;
             if (windowInputMessage(hwnd, msg, mp1, mp2, &result)) return result;
             return defaultProcessing(hwnd, msg, mp1, mp2);
         }
-        case WM_RECENTER_POINTER:
-            recenterPointer();
-            return defaultProcessing(hwnd, msg, mp1, mp2);
-        default:
-            return defaultProcessing(hwnd, msg, mp1, mp2);
     }
 }
