@@ -1,5 +1,6 @@
 // The key table and its three look-ups, checked against the published key list.
 #include <gtest/gtest.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <array>
@@ -13,11 +14,7 @@
 
 namespace {
 
-const bool machineChosen = [] {
-    setenv("PLATFORM_MACHINE", ("key-table-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    return true;
-}();
+const std::string machineChosen = testing_support::useOwnMachine("key-table");
 
 // Every key name by PM scan code, as the client sees it.
 constexpr std::array<const char*, 111> kNames = {"Invalid",

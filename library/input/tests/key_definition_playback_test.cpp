@@ -1,5 +1,6 @@
 // Playback of key definitions against frames, and the key offer that starts and stops it.
 #include <gtest/gtest.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,11 +16,7 @@
 
 namespace {
 
-const bool machineChosen = [] {
-    setenv("PLATFORM_MACHINE", ("keydef-playback-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    return true;
-}();
+const std::string machineChosen = testing_support::useOwnMachine("keydef-playback");
 
 constexpr int32_t kA = 30, kB = 48, kF1 = 59, kF2 = 60;
 constexpr int kBeforeFrames = -1;  // events seen while offering keys, outside any frame

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <platform/prf.h>
 #include <sys/resource.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,11 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const bool machineChosen = [] {
-    setenv("PLATFORM_MACHINE", ("keydef-storage-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    return true;
-}();
+const std::string machineChosen = testing_support::useOwnMachine("keydef-storage");
 
 constexpr const char* kApp = "Keyboard settings";
 constexpr const char* kKey = "Customizations";

@@ -5,6 +5,7 @@
 #include <platform/desktop.h>
 #include <platform/pm.h>
 #include <platform/prf.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,11 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const bool machineChosen = [] {
-    setenv("PLATFORM_MACHINE", ("key-dialogs-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    return true;
-}();
+const std::string machineChosen = testing_support::useOwnMachine("key-dialogs");
 
 // MGL key codes and the key buttons (100 + PM scan code).
 constexpr int32_t kF1 = 59, kF2 = 60, kA = 30, kB = 48, kUpArrow = 72, kKeypad8 = 100;

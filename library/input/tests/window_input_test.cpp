@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <platform/desktop.h>
 #include <platform/pm.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -23,11 +24,7 @@
 
 namespace {
 
-const bool kMachineSet = [] {
-    setenv("PLATFORM_MACHINE", ("window-input-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    return true;
-}();
+const std::string kMachineSet = testing_support::useOwnMachine("window-input");
 
 struct Call {
     int32_t kind, a, b;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <platform/dive.h>
 #include <platform/pm.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,11 +15,7 @@
 
 namespace {
 
-const bool machineChosen = [] {
-    setenv("PLATFORM_MACHINE", ("session-rules-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    return true;
-}();
+const std::string machineChosen = testing_support::useOwnMachine("session-rules");
 
 struct ClampCase {
     const char* name;

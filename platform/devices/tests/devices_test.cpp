@@ -1,6 +1,7 @@
 // Opening devices by name under the PLATFORM_DEVICES setting, and the life of a handle.
 #include <gtest/gtest.h>
 #include <platform/devices.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,11 +10,7 @@
 
 namespace {
 
-const bool machineChosen = [] {
-    setenv("PLATFORM_MACHINE", ("devices-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    return true;
-}();
+const std::string machineChosen = testing_support::useOwnMachine("devices");
 
 constexpr ULONG kOpenMode = OPEN_FLAGS_FAIL_ON_ERROR | OPEN_SHARE_DENYNONE | OPEN_ACCESS_READWRITE;
 

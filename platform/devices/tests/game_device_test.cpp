@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <platform/devices.h>
 #include <platform/joysticks.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,11 +13,7 @@
 
 namespace {
 
-const bool machineChosen = [] {
-    setenv("PLATFORM_MACHINE", ("game-device-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    return true;
-}();
+const std::string machineChosen = testing_support::useOwnMachine("game-device");
 
 constexpr ULONG kCategory = 0x80;
 

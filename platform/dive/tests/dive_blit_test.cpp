@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <testing/guarded_memory.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <climits>
@@ -19,11 +20,7 @@
 
 namespace {
 
-const bool kMachineSet = [] {
-    setenv("PLATFORM_MACHINE", ("dive-blit-test-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    return true;
-}();
+const std::string kMachineSet = testing_support::useOwnMachine("dive-blit-test");
 
 using platform::dive::blit;
 using platform::dive::canConvert;

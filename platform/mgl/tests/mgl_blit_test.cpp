@@ -6,6 +6,7 @@
 #include <platform/dive.h>
 #include <platform/mgl.h>
 #include <sys/mman.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <climits>
@@ -16,11 +17,7 @@
 
 namespace {
 
-const bool kMachineSet = [] {
-    setenv("PLATFORM_MACHINE", ("mgl-blit-test-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    return true;
-}();
+const std::string kMachineSet = testing_support::useOwnMachine("mgl-blit-test");
 
 // A buffer that ends exactly at an inaccessible page and starts right after another.
 class Guarded {

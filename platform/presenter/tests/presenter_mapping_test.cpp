@@ -4,6 +4,7 @@
 #include <SDL2/SDL_scancode.h>
 #include <gtest/gtest.h>
 #include <platform/dive.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,11 +25,7 @@ namespace {
 
 using namespace platform::presenter;
 
-const bool kMachineChosen = [] {
-    setenv("PLATFORM_MACHINE", ("presenter-mapping-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    return true;
-}();
+const std::string kMachineChosen = testing_support::useOwnMachine("presenter-mapping");
 
 TEST(DisplayChoice, ValuesAndHostDisplay) {
     struct Case {

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -23,11 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const bool machineChosen = [] {
-    setenv("PLATFORM_MACHINE", ("prf-api-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    return true;
-}();
+const std::string machineChosen = testing_support::useOwnMachine("prf-api");
 
 using Bytes = std::vector<uint8_t>;
 

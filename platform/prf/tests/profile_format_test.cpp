@@ -2,6 +2,7 @@
 #include "../profile_format.h"
 
 #include <gtest/gtest.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,11 +10,7 @@
 
 namespace {
 
-const bool machineChosen = [] {
-    setenv("PLATFORM_MACHINE", ("prf-format-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    return true;
-}();
+const std::string machineChosen = testing_support::useOwnMachine("prf-format");
 
 prf::Value allBytes() {
     prf::Value value;

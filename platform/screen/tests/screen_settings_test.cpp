@@ -2,6 +2,7 @@
 #include "../screen_settings.h"
 
 #include <gtest/gtest.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,11 +15,7 @@ namespace {
 using platform::ScreenAccess;
 using platform::ScreenSettings;
 
-const bool kMachineSet = [] {
-    setenv("PLATFORM_MACHINE", ("screen-settings-test-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    return true;
-}();
+const std::string kMachineSet = testing_support::useOwnMachine("screen-settings-test");
 
 TEST(ScreenSetting, AcceptedValues) {
     struct Row {
