@@ -18,6 +18,7 @@ int motionCommand(const Arguments& args);
 int buttonCommand(const Arguments& args);
 int windowsCommand(const Arguments& args);
 int alarmsCommand(const Arguments& args);
+int framesCommand(const Arguments& args);
 int screenshotCommand(const Arguments& args);
 int joystickCommand(const Arguments& args);
 

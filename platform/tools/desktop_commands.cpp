@@ -1,5 +1,6 @@
 // windows, alarms and screenshot: what the desktop shows and counts.
 #include <platform/desktop.h>
+#include <platform/errors.h>
 #include <platform/fullscreen.h>
 #include <platform/machine.h>
 
@@ -33,6 +34,19 @@ int windowsCommand(const Arguments&) {
 int alarmsCommand(const Arguments&) {
     const platform::AlarmCounts a = platform::desktopAlarms();
     std::printf("warning %u\nnote %u\nerror %u\n", a.warning, a.note, a.error);
+    return 0;
+}
+
+// Waits for the screen (the desktop or a full-screen mode) to change N more times: a script that
+// moved the pointer or pressed a key waits here until the program has shown frames made after it.
+int framesCommand(const Arguments& args) {
+    constexpr ULONG kLimitMs = 10000;
+    const auto count = parseNumber(args[0], 1, 1000000);
+    if (!count) return complain("frames", "'" + args[0] + "' is not a count from 1 to 1000000", 2);
+    const APIRET rc = platform::waitScreenChanges(static_cast<uint32_t>(*count), kLimitMs);
+    if (rc == ERROR_TIMEOUT)
+        return complain("frames", "the screen did not change " + args[0] + " times in 10 s", 1);
+    if (rc != NO_ERROR) return complain("frames", "error " + std::to_string(rc), 1);
     return 0;
 }
 

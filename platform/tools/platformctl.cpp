@@ -114,6 +114,10 @@ const std::vector<Command>& commands() {
          true, screenshotCommand},
         {"alarms", "", "print how many warning, note and error alarms have sounded", true,
          alarmsCommand},
+        {"frames", "N",
+         "wait until the screen has changed N more times (frames shown on the desktop or a "
+         "full-screen mode); status 1 if 10 s pass first",
+         true, framesCommand},
         {"joystick", "VERB [N] [ARG] [ARG]",
          "virtual joysticks: 'list' (every joystick: number, host or virtual, x, y, buttons), "
          "'add' (plug one in, prints its number), 'move N X Y' (positions -32768 to 32767), "

@@ -62,7 +62,7 @@ TEST_F(Tindrel, ShowsTheRampPaintsAndKeepsItsKeyDefinitions) {
         TindrelRun run(machine("first"), folder);
         ASSERT_TRUE(run.started());
         ASSERT_FALSE(run.waitForWindow().empty()) << "the window never appeared";
-        std::this_thread::sleep_for(500ms);  // a few frames
+        ASSERT_EQ(run.ctl("frames 5"), "");  // a few frames
 
         // The ramp's corners, through the library's own RGB4 -> BGR4 blitter.
         ASSERT_EQ(run.ctl("screenshot " + (folder / "ramp.png").string()), "");
@@ -76,19 +76,18 @@ TEST_F(Tindrel, ShowsTheRampPaintsAndKeepsItsKeyDefinitions) {
         // desktop (x, 767 - y) is frame (x, y). Hold button 1 along row 67.
         // The program reports the pointer once per frame: each position is held for several
         // frames so that it is reported while the button is down.
-        const auto frames = 300ms;
         run.ctl("pointer 100 700");
-        std::this_thread::sleep_for(frames);
+        ASSERT_EQ(run.ctl("frames 3"), "");
         run.ctl("button 1 down");
         for (int x = 110; x <= 150; x += 10) {
-            std::this_thread::sleep_for(frames);
+            ASSERT_EQ(run.ctl("frames 3"), "");
             run.ctl("pointer " + std::to_string(x) + " 700");
         }
-        std::this_thread::sleep_for(frames);
+        ASSERT_EQ(run.ctl("frames 3"), "");
         run.ctl("button 1 up");
-        std::this_thread::sleep_for(frames);
+        ASSERT_EQ(run.ctl("frames 3"), "");
         run.ctl("pointer 300 500");  // the dot moves on; the trail stays
-        std::this_thread::sleep_for(500ms);
+        ASSERT_EQ(run.ctl("frames 5"), "");
         ASSERT_EQ(run.ctl("screenshot " + (folder / "painted.png").string()), "");
         Image painted = readPng((folder / "painted.png").string());
         const Rgb white{255, 255, 255};
@@ -124,7 +123,7 @@ TEST_F(Tindrel, ShowsTheRampPaintsAndKeepsItsKeyDefinitions) {
         ASSERT_TRUE(run.started());
         ASSERT_FALSE(run.waitForWindow().empty());
         run.ctl("key 30");
-        std::this_thread::sleep_for(500ms);
+        ASSERT_EQ(run.ctl("frames 5"), "");
         run.ctl("key 1");
         EXPECT_EQ(run.waitForExit(), 0);
     }
@@ -181,19 +180,18 @@ TEST_F(Tindrel, SwitchesToFullScreenAndBackAndPaintsThere) {
     // Painting on the mode: positions count from its lower left, so (x, 479 - y) is frame (x, y).
     run.ctl("key 57");
     ASSERT_TRUE(waitForFullScreen(run, "640x480x32"));
-    const auto frames = 300ms;
     run.ctl("pointer 100 400");
-    std::this_thread::sleep_for(frames);
+    ASSERT_EQ(run.ctl("frames 3"), "");
     run.ctl("button 1 down");
     for (int px = 110; px <= 150; px += 10) {
-        std::this_thread::sleep_for(frames);
+        ASSERT_EQ(run.ctl("frames 3"), "");
         run.ctl("pointer " + std::to_string(px) + " 400");
     }
-    std::this_thread::sleep_for(frames);
+    ASSERT_EQ(run.ctl("frames 3"), "");
     run.ctl("button 1 up");
-    std::this_thread::sleep_for(frames);
+    ASSERT_EQ(run.ctl("frames 3"), "");
     run.ctl("pointer 300 200");
-    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(run.ctl("frames 5"), "");
     ASSERT_EQ(run.ctl("screenshot " + (folder / "painted.png").string()), "");
     const Image painted = readPng((folder / "painted.png").string());
     const Rgb white{255, 255, 255};

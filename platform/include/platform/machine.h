@@ -5,6 +5,7 @@
 #include <platform/export.h>
 #include <platform/os2def.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ PLATFORM_API ULONG foregroundSession();
 // Waits until the foreground changes after the change counted by *seq (start with 0 to get the
 // current state at once); updates *seq and *foreground. ERROR_TIMEOUT when the limit passes.
 PLATFORM_API APIRET waitForegroundChange(ULONG* seq, ULONG* foreground, ULONG timeoutMs);
+// Waits until the screen has changed count more times from now (a present, a blit or a paint
+// on the desktop, a blit on a full-screen mode); ERROR_TIMEOUT when the limit passes first.
+PLATFORM_API APIRET waitScreenChanges(uint32_t count, ULONG timeoutMs);
 
 struct MachineInfo {
     std::string name;

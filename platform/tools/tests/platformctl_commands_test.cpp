@@ -8,11 +8,13 @@
 #include <sys/wait.h>
 #include <testing/desktop_host.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <tuple>
 
 #include "internal/desktop_screen.h"
@@ -214,6 +216,28 @@ TEST_F(Platformctl, ScreenshotHoldsTheScreensPixels) {
     EXPECT_NE(std::ifstream(file + ".part").good(), true);
 }
 
+// frames returns once the screen has changed the given number of times after it started.
+TEST_F(Platformctl, FramesWaitsForScreenChanges) {
+    std::atomic<bool> done{false};
+    Result result;
+    const uint32_t start = platform::screenChangeCounter()->load();
+    std::thread waiter([&] {
+        result = platformctl("frames 3");
+        done.store(true);
+    });
+    // Keep changing the screen until the command has seen enough of it.
+    uint32_t marks = 0;
+    while (!done.load() && marks < 100000) {
+        platform::markScreenChanged();
+        ++marks;
+        DosSleep(1);
+    }
+    waiter.join();
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.output, "");
+    EXPECT_GE(platform::screenChangeCounter()->load() - start, 3u);
+}
+
 TEST_F(Platformctl, AlarmsSessionsAndMachines) {
     const platform::AlarmCounts before = platform::desktopAlarms();
     WinAlarm(HWND_DESKTOP, WA_WARNING);
@@ -266,6 +290,8 @@ TEST_F(Platformctl, BadArgumentsAreRefusedClearly) {
         {"joystick move 9 0 0", kMachine, 2, "'9' is not a joystick number"},
         {"joystick press 0 17", kMachine, 2, "buttons are numbered 1 to 16"},
         {"joystick remove 7", kMachine, 1, "the machine has no joystick 7"},
+        {"frames 0", kMachine, 2, "'0' is not a count from 1 to 1000000"},
+        {"frames", kMachine, 2, "frames takes 1 argument(s): N"},
     };
     for (const Case& c : cases) {
         const Result r = platformctl(c.arguments, c.machine);
@@ -279,8 +305,9 @@ TEST_F(Platformctl, BadArgumentsAreRefusedClearly) {
 
     const Result help = platformctl("--help", "");
     EXPECT_EQ(help.status, 0);
-    for (const char* command : {"machines", "sessions", "select", "key", "type", "pointer",
-                                "motion", "button", "windows", "screenshot", "alarms", "joystick"})
+    for (const char* command :
+         {"machines", "sessions", "select", "key", "type", "pointer", "motion", "button", "windows",
+          "screenshot", "alarms", "frames", "joystick"})
         EXPECT_NE(help.output.find(std::string("\n  ") + command + " "), std::string::npos)
             << command;
 }
