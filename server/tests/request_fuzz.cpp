@@ -211,8 +211,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             check(posts <= 1);  // KAVRITH_INIT is not answered when its names do not open
         client.drain();
     }
-    // The client goes away as a library does: KAVRITH_CLOSE until the server lets go of it.
-    while (loop.running && loop.clients.find(record)) {
+    // The client goes away as a library does, with KAVRITH_CLOSE; after an unknown code the
+    // server would have ended, which is what the same request does to what it held.
+    while (loop.clients.find(record)) {
         kavrith::carryOut(loop, KAVRITH_CLOSE, record);
         client.drain();
     }
