@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test twice: a normal build (build/) and an ASan+UBSan build
-# (build-asan/). With TSAN=1 the threaded tests also run in a TSan build (build-tsan/).
+# (build-asan/); then each fuzzer for a bounded time in a clang build (build-fuzz/), and the
+# threaded and cross-process tests in a TSan build (build-tsan/, only the programs they need).
+# The builds run one after another, each with every core. TSAN=0 or FUZZ=0 leaves one out.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -29,9 +31,23 @@ run build
 echo "== ASan+UBSan build"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run build-asan -DZENTRAVO_SANITIZE=address,undefined
-if [[ "${TSAN:-0}" == 1 ]]; then
-    echo "== TSan build"
+if [[ "${FUZZ:-1}" == 1 ]]; then
+    echo "== fuzzers (clang, libFuzzer), each for a bounded time"
+    BUILD_TARGETS=fuzzers CTEST_ARGS="-L fuzz" \
+        run build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DZENTRAVO_SANITIZE=address,undefined -DZENTRAVO_FUZZ=ON
+fi
+if [[ "${TSAN:-1}" == 1 ]]; then
+    echo "== TSan build of the threaded and cross-process tests"
+    # Test names; each is the name of its program, except a second run of one program
+    # (session_window_test_direct), which the pattern takes with it. The sessions may start the
+    # server, so it is built too.
+    threaded=(platform_dos_test message_queue_test mgl_session_test timer_thread_test
+        frame_pacing_test kavrith_link_test kavrith_input_test link_session_test
+        session_window_test session_no_window_test)
+    pattern="^($(IFS='|'; echo "${threaded[*]}"))(_direct)?\$"
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan-suppressions.txt" \
+        BUILD_TARGETS="${threaded[*]} kavrith" CTEST_ARGS="-R $pattern" \
         run build-tsan -DZENTRAVO_SANITIZE=thread
 fi
 echo "== the sample command (README) in a window under Xvfb"

@@ -42,29 +42,32 @@ void runCommandLoop(HQUEUE commandQueue) {
             logLine("DosReadQueue returned %ld.\n", static_cast<long>(rc));
             break;
         }
-        if (element.ulData > KAVRITH_SET_MOUSE_POS) {
-            logLine("UNKNOWN QUEUE COMMAND!\n");
-            loop.running = false;
-            continue;
-        }
-        const RequestKind& kind = kRequests[element.ulData];
-        Request request;
-        request.code = element.ulData;
-        request.address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data));
-        if (kind.needsClient) {
-            // Anything else in the data word would be memory the server never mapped.
-            request.client = loop.clients.find(request.address);
-            if (!request.client) {
-                logLine("Request %lu ignored: %lx is not the record of a connected client.\n",
-                        static_cast<unsigned long>(request.code),
-                        static_cast<unsigned long>(request.address));
-                continue;
-            }
-            request.record =
-                reinterpret_cast<Kavrith_packet*>(static_cast<uintptr_t>(request.address));
-        }
-        kind.handle(loop, request);
+        carryOut(loop, element.ulData, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data)));
     }
+}
+
+void carryOut(CommandLoop& loop, ULONG code, uint32_t dataWord) {
+    if (code > KAVRITH_SET_MOUSE_POS) {
+        logLine("UNKNOWN QUEUE COMMAND!\n");
+        loop.running = false;
+        return;
+    }
+    const RequestKind& kind = kRequests[code];
+    Request request;
+    request.code = code;
+    request.address = dataWord;
+    if (kind.needsClient) {
+        // Anything else in the data word would be memory the server never mapped.
+        request.client = loop.clients.find(request.address);
+        if (!request.client) {
+            logLine("Request %lu ignored: %lx is not the record of a connected client.\n",
+                    static_cast<unsigned long>(request.code),
+                    static_cast<unsigned long>(request.address));
+            return;
+        }
+        request.record = reinterpret_cast<Kavrith_packet*>(static_cast<uintptr_t>(request.address));
+    }
+    kind.handle(loop, request);
 }
 
 }  // namespace kavrith

@@ -4,9 +4,16 @@
 
 #include <platform/os2def.h>
 
+#include <cstdint>
+
 namespace kavrith {
+
+struct CommandLoop;
 
 // Runs until the last client has closed, a read fails, or an unknown code arrives.
 void runCommandLoop(HQUEUE commandQueue);
+// Carries out one element of the command queue (its code and data word) completely; an
+// unknown code ends the loop.
+void carryOut(CommandLoop& loop, ULONG code, uint32_t dataWord);
 
 }  // namespace kavrith

@@ -40,6 +40,28 @@ void markInitFailed(Kavrith_packet* record) {
     record->init.listenerQueueName[0] = '\0';
 }
 
+// A record initialised again stays one client: what its earlier KAVRITH_INIT took (the handles,
+// one use of the record's mapping, MGL and the display, the count of clients) is given up
+// before the new one, so that its KAVRITH_CLOSE ends it and nothing stays open. Its frame
+// buffers stay attached to the record.
+void releaseEarlierInit(CommandLoop& loop, const ClientLink& earlier) {
+    const ClientLink link = earlier;
+    mode_switching_mux.request();
+    if (mglhdc) MGL_destroyDC(mglhdc);
+    mglhdc = nullptr;
+    raisePriority();
+    MGL_exit();
+    regularPriority();
+    mode_switching_mux.release();
+    mode_switching_mux.close();
+    loop.clients.remove(link.record);
+    DosCloseQueue(link.notifyQueue);
+    DosCloseEventSem(link.replySem);
+    --loop.clientCount;
+    unmapShared(link.record);
+    logLine("Client at %lx initialised again.\n", static_cast<unsigned long>(link.record));
+}
+
 }  // namespace
 
 void answer(const Request& request) {
@@ -47,6 +69,8 @@ void answer(const Request& request) {
 }
 
 void handleInit(CommandLoop& loop, const Request& request) {
+    if (const ClientLink* earlier = loop.clients.find(request.address))
+        releaseEarlierInit(loop, *earlier);
     mglhdc = nullptr;  // a display context of an earlier client is left as it is
     logLine("Init received!  Shared data at %lx\n", static_cast<unsigned long>(request.address));
     APIRET rc = mapShared(request.address, sizeof(Kavrith_packet));

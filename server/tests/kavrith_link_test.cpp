@@ -43,6 +43,18 @@ class ServerLink : public ::testing::Test {
     ProtocolClient client{"LinkTest"};
 };
 
+// A record initialised twice is still one client: its one KAVRITH_CLOSE ends the server, and
+// each request is answered once.
+TEST_F(ServerLink, SecondInitOfTheSameRecordStaysOneClient) {
+    ASSERT_TRUE(client.init());
+    ASSERT_TRUE(client.init());
+    ASSERT_TRUE(client.setMode(64, 48, 32)) << "the display is the client's";
+    ASSERT_TRUE(client.request(KAVRITH_CLOSE));
+    EXPECT_EQ(client.surplusPosts(), 0);
+    EXPECT_TRUE(server.waitForEnd()) << "the server still counts an earlier client";
+    EXPECT_TRUE(logHas("Last client has exitted."));
+}
+
 TEST_F(ServerLink, WholeLinkInOrderEndsTheServer) {
     ASSERT_TRUE(client.init());
     EXPECT_NE(client.record().notifyQueue, 0u);

@@ -1,0 +1,187 @@
+// Fuzz target for the direct path: an arbitrary viewport, frame and screen size, window position
+// and visible rectangles go through the region set-up (the viewport's clamping, RemapOffsets)
+// and one present with a blitter of the table. The frame and the screen lie between
+// inaccessible pages, so a read or write past either faults, and no screen pixel outside the
+// clipped regions may change.
+#include <kavrith/protocol.h>
+#include <platform/dos.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "blitters/blitter_table.h"
+#include "blitters/offset_maps.h"
+#include "blitters/region_clip.h"
+#include "blitters/regions.h"
+#include "session/client.h"
+#include "session/frame_format.h"
+#include "session/presentation_path.h"
+#include "session/window.h"
+
+namespace {
+
+void check(bool ok) {
+    if (!ok) __builtin_trap();
+}
+
+// Reads the input front to back; past its end every read gives 0.
+class Input {
+  public:
+    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    uint32_t bits(int count) {
+        uint32_t value = 0;
+        for (int i = 0; i < count; i += 8) value |= static_cast<uint32_t>(byte()) << i;
+        return count < 32 ? value & ((1u << count) - 1) : value;
+    }
+    // A number of first..last.
+    int32_t range(int32_t first, int32_t last) {
+        const uint32_t span = static_cast<uint32_t>(last - first) + 1;
+        return first + static_cast<int32_t>(bits(16) % span);
+    }
+    int32_t any() { return static_cast<int32_t>(bits(32)); }
+
+  private:
+    uint8_t byte() { return used_ < size_ ? data_[used_++] : 0; }
+    const uint8_t* data_;
+    size_t size_;
+    size_t used_ = 0;
+};
+
+// Arena memory (the blitters take 32-bit addresses) between two inaccessible pages; the bytes
+// end right at the upper page.
+class ArenaBuffer {
+  public:
+    explicit ArenaBuffer(size_t bytes) {
+        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        span_ = (bytes + page_ - 1) / page_ * page_ + 2 * page_;
+        void* block = nullptr;
+        if (DosAllocSharedMem(&block, nullptr, static_cast<ULONG>(span_),
+                              PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR)
+            std::abort();
+        block_ = static_cast<uint8_t*>(block);
+        data_ = block_ + span_ - page_ - bytes;
+        mprotect(block_, page_, PROT_NONE);
+        mprotect(block_ + span_ - page_, page_, PROT_NONE);
+    }
+    ~ArenaBuffer() {
+        mprotect(block_, span_, PROT_READ | PROT_WRITE);
+        DosFreeMem(block_);
+    }
+    ArenaBuffer(const ArenaBuffer&) = delete;
+    ArenaBuffer& operator=(const ArenaBuffer&) = delete;
+    uint8_t* data() const { return data_; }
+
+  private:
+    size_t page_ = 0, span_ = 0;
+    uint8_t* block_ = nullptr;
+    uint8_t* data_ = nullptr;
+};
+
+int bytesOf(ULONG bits) {
+    return static_cast<int>((bits + 7) / 8);
+}
+
+// Every screen pixel a region may write: its clipped rectangle (on 16-bit screens the one it
+// had before RemapOffsets aligned it to pixel pairs, widened to whole pairs).
+std::vector<uint8_t> writablePixels(int32_t pitch, int32_t height, int32_t frameWidth,
+                                    int32_t frameHeight, bool pairs) {
+    std::vector<uint8_t> mask(static_cast<size_t>(pitch) * height, 0);
+    for (int32_t i = 0; i < validRegions; ++i) {
+        BlitRegion region = regions[i];
+        if (pairs && region.width && !pairMapGeometry(regions[i], &region)) continue;
+        const RegionClip clip = clipRegion(region, pitch, height, frameWidth, frameHeight);
+        if (clip.empty()) continue;
+        int32_t x0 = clip.x.dst0, x1 = clip.x.dst1;
+        if (pairs) {
+            x0 &= ~1;
+            x1 = std::min(pitch, (x1 + 1) & ~1);
+        }
+        for (int32_t y = clip.y.dst0; y < clip.y.dst1; ++y)
+            std::memset(&mask[static_cast<size_t>(y) * pitch + x0], 1, x1 - x0);
+    }
+    return mask;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const std::string machine = "direct-blit-fuzz-" + std::to_string(getpid());
+    setenv("PLATFORM_MACHINE", machine.c_str(), 1);
+    setenv("PLATFORM_DISPLAY", "none", 1);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Input in(data, size);
+    const BlitterEntry& row = blitters[in.range(0, kBlitterRows - 1)];
+    if (!row.routine) return 0;
+    const int32_t pitch = in.range(1, 160), height = in.range(1, 120);
+    const int32_t frameWidth = in.range(1, 200), frameHeight = in.range(1, 150);
+    const bool lineBuffer = in.bits(1);
+    Viewport viewport{in.any(), in.any(), in.any(), in.any()};
+    SWP pos{};
+    pos.cx = in.range(1, 400);
+    pos.cy = in.range(1, 300);
+    const POINTL at{in.range(-500, 500), in.range(-400, 400)};
+    const LONG count = in.range(1, 4);
+    RECTL rects[4];
+    for (LONG i = 0; i < count; ++i) {
+        // Visible rectangles lie inside the window, in window coordinates (y up).
+        rects[i].xLeft = in.range(0, pos.cx - 1);
+        rects[i].xRight = in.range(rects[i].xLeft + 1, pos.cx);
+        rects[i].yBottom = in.range(0, pos.cy - 1);
+        rects[i].yTop = in.range(rects[i].yBottom + 1, pos.cy);
+    }
+
+    const int srcBytes = bytesOf(row.srcBits), dstBytes = bytesOf(row.dstBits);
+    const size_t frameBytes = static_cast<size_t>(frameWidth) * frameHeight * srcBytes;
+    const size_t screenBytes = static_cast<size_t>(pitch) * height * dstBytes;
+    ArenaBuffer frame(frameBytes), screen(screenBytes), packet(sizeof(Kavrith_packet));
+    for (size_t i = 0; i < frameBytes; ++i) frame.data()[i] = static_cast<uint8_t>(i * 7 + 3);
+    for (size_t i = 0; i < screenBytes; ++i) screen.data()[i] = static_cast<uint8_t>(i * 13 + 5);
+    const std::vector<uint8_t> before(screen.data(), screen.data() + screenBytes);
+
+    mglclient = ClientState{};
+    mglclient.frameBuffer = frame.data();
+    mglclient.frameWidth = frameWidth;
+    mglclient.frameHeight = frameHeight;
+    mglclient.frameDepth = static_cast<int32_t>(row.srcBits);
+    mglclient.frameFourcc = row.srcFourcc;
+    mglclient.screenBuffer = screen.data();
+    mglclient.screenPitch = static_cast<uint32_t>(pitch);
+    mglclient.screenHeight = static_cast<uint32_t>(height);
+    mglclient.screenBits = row.dstBits;
+    mglclient.screenFourcc = row.dstFourcc;
+    mglclient.packet = packet.data();
+    if (lineBuffer) allocateLineBuffer(static_cast<uint32_t>(pitch * dstBytes));
+    storeViewport(viewport.x1, viewport.y1, viewport.x2, viewport.y2, frameWidth, frameHeight);
+    visRects = rects;
+    rectCapacity = static_cast<ULONG>(count);
+    DiveBlitRoutine = row.routine;
+
+    kDirectPath.regionChanged(count, at, pos);
+    kDirectPath.present();
+
+    const std::vector<uint8_t> mask =
+        writablePixels(pitch, height, frameWidth, frameHeight, row.dstBits == 16);
+    for (size_t pixel = 0; pixel < mask.size(); ++pixel) {
+        if (mask[pixel]) continue;
+        const size_t offset = pixel * dstBytes;
+        check(std::memcmp(screen.data() + offset, before.data() + offset, dstBytes) == 0);
+    }
+
+    kDirectPath.regionOff();
+    visRects = nullptr;
+    rectCapacity = 0;
+    DiveBlitRoutine = nullptr;
+    freeLineBuffer();
+    mglclient = ClientState{};
+    return 0;
+}
