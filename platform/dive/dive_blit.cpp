@@ -52,7 +52,8 @@ bool canConvert(FOURCC source, FOURCC destination) {
 }
 
 APIRET blit(const Image& image, const Placement& placement, const pixman_indexed_t& palette,
-            const Surface& surface, std::vector<uint8_t>& scratch) {
+            const Surface& surface, std::vector<uint8_t>& scratch, ScreenArea* written) {
+    if (written) *written = {};
     const SETUP_BLITTER& s = *placement.setup;
     if (image.fourcc != s.fccSrcColorFormat) return ERROR_INVALID_PARAMETER;
     if (!canConvert(image.fourcc, surface.fourcc)) return ERROR_NOT_SUPPORTED;
@@ -131,6 +132,7 @@ APIRET blit(const Image& image, const Placement& placement, const pixman_indexed
     const pixman_box32_t* extents = pixman_region32_extents(&clip.region);
     const int32_t width = extents->x2 - extents->x1;
     const int32_t height = extents->y2 - extents->y1;
+    if (written) *written = {extents->x1, extents->y1, extents->x2, extents->y2};
     const bool invert = s.fInvert != 0;
     if (srcW == static_cast<uint64_t>(dstW) && srcH == static_cast<uint64_t>(dstH) && !invert) {
         pixman_image_composite32(PIXMAN_OP_SRC, source.image, nullptr, target.image,

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "internal/screen_changes.h"
+
 namespace platform::dive {
 
 struct Surface {
@@ -48,10 +50,11 @@ inline constexpr uint32_t kMaxBlitSide = 16384;
 
 // One blit. Reads only the image's width x height pixels (rows lineBytes apart), writes only
 // inside the visible rectangles, the destination rectangle and the surface. palette holds the
-// colours of "LUT8" sources. scratch keeps its memory from one blit to the next.
+// colours of "LUT8" sources. scratch keeps its memory from one blit to the next. written, when
+// given, receives the surface rectangle that holds every pixel written (empty when none was).
 // ERROR_INVALID_PARAMETER when the source rectangle does not lie inside the image or the image's
 // format is not the set-up's; ERROR_NOT_SUPPORTED for a conversion the blitter cannot make.
 APIRET blit(const Image& image, const Placement& placement, const pixman_indexed_t& palette,
-            const Surface& surface, std::vector<uint8_t>& scratch);
+            const Surface& surface, std::vector<uint8_t>& scratch, ScreenArea* written = nullptr);
 
 }  // namespace platform::dive

@@ -86,8 +86,9 @@ APIRET DiveBlitImage(HDIVE dive, ULONG sourceBuffer, ULONG destinationBuffer) {
                               static_cast<uint32_t>(in->blitter.visible.size())};
     const Surface surface{screen.pixels, screen.width, screen.height, screen.pitchBytes,
                           screen.fourcc};
-    APIRET rc = blit(image, placement, *in->palette, surface, in->scratch);
-    if (rc == NO_ERROR) markScreenChanged();
+    ScreenArea written;
+    APIRET rc = blit(image, placement, *in->palette, surface, in->scratch, &written);
+    if (rc == NO_ERROR) markScreenChanged(written);
     return rc;
 }
 

@@ -43,6 +43,7 @@ struct Instance {
     std::unique_ptr<pixman_indexed_t> palette;
     std::vector<uint8_t> scratch;  // source rows copied for pixman when their layout needs it
     std::atomic<bool> acquired{false};
+    ScreenArea acquiredArea;  // where the holder of the acquired screen said it writes
 };
 
 inline constexpr uint32_t kMaxInstances = 32;

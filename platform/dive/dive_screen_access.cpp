@@ -28,18 +28,25 @@ APIRET DiveClose(HDIVE dive) {
     InstanceGuard in(dive);
     if (!in) return ERROR_INVALID_HANDLE;
     const bool wasAcquired = in->acquired.load();
+    const ScreenArea area = in->acquiredArea;
     in.close();
-    if (wasAcquired) markScreenChanged();
+    if (wasAcquired) markScreenChanged(area);
     return NO_ERROR;
 }
 
-// The rectangle says nothing that matters here (callers pass an all-zero one): the whole
-// screen is acquired, and may be null.
-APIRET DiveAcquireFrameBuffer(HDIVE dive, PRECTL /*rect*/) {
+// The whole screen is acquired either way. The rectangle (PM coordinates on the screen, may be
+// null) tells where the caller will write, so that only that part is shown again when it lets
+// go; a null or empty one (callers that cannot say pass all zeros) stands for the whole screen.
+APIRET DiveAcquireFrameBuffer(HDIVE dive, PRECTL rect) {
     InstanceGuard in(dive);
     if (!in) return ERROR_INVALID_HANDLE;
     if (!in->screen->directAccess) return ERROR_NOT_SUPPORTED;
     if (in->acquired.exchange(true)) return ERROR_BUSY;
+    const auto height = static_cast<int64_t>(in->screen->height);
+    const ScreenArea said =
+        rect ? screenArea(rect->xLeft, height - rect->yTop, rect->xRight, height - rect->yBottom)
+             : ScreenArea{};
+    in->acquiredArea = said.empty() ? kWholeScreen : said;
     return NO_ERROR;
 }
 
@@ -47,7 +54,7 @@ APIRET DiveDeacquireFrameBuffer(HDIVE dive) {
     InstanceGuard in(dive);
     if (!in) return ERROR_INVALID_HANDLE;
     if (!in->acquired.exchange(false)) return ERROR_NOT_OWNER;
-    markScreenChanged();
+    markScreenChanged(in->acquiredArea);
     return NO_ERROR;
 }
 

@@ -1,11 +1,14 @@
 // The screens of the machine: the desktop surface (session 0) in the arena, described by
-// PLATFORM_SCREEN, and the change counter that the presenter sleeps on. Internal to the platform.
+// PLATFORM_SCREEN; what changed on it is told through internal/screen_changes.h. Internal to the
+// platform.
 #pragma once
 
 #include <platform/os2def.h>
 
 #include <atomic>
 #include <cstdint>
+
+#include "internal/screen_changes.h"
 
 namespace platform {
 
@@ -27,10 +30,5 @@ struct ScreenSurface {
 // The first process of the machine that asks decides the settings; the surface then lives as
 // long as the machine, whichever processes come and go.
 const ScreenSurface* desktopScreen();
-// Tells whoever shows the screen that its pixels changed.
-void markScreenChanged();
-// The change counter that markScreenChanged bumps (for waiting with waitWord); null without a
-// machine.
-std::atomic<uint32_t>* screenChangeCounter();
 
 }  // namespace platform

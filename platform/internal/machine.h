@@ -132,12 +132,14 @@ struct DisplayState {
     uint32_t screenHeight;
     uint32_t screenPitchBytes;
     uint32_t screenFourcc;
-    uint32_t screenAccess;                  // ScreenAccess of platform/screen/screen_settings.h
-    uint32_t diveInputCount;                // FOURCCs that DIVE's blitter takes (the machine's
-    uint32_t diveInputs[8];                 // PLATFORM_DIVE_INPUTS)
-    std::atomic<uint32_t> screenChangeSeq;  // bumped (and woken) whenever a surface changes
-    DesktopState desktop;                   // PM's machine-wide state (platform/pm)
-    JoystickTable joysticks;                // what GAME$ reads
+    uint32_t screenAccess;                    // ScreenAccess of platform/screen/screen_settings.h
+    uint32_t diveInputCount;                  // FOURCCs that DIVE's blitter takes (the machine's
+    uint32_t diveInputs[8];                   // PLATFORM_DIVE_INPUTS)
+    std::atomic<uint32_t> screenChangeSeq;    // bumped (and woken) whenever a surface changes
+    std::atomic<uint64_t> screenChangedArea;  // what changed since the presenter last looked
+                                              // (platform/screen/screen_changes.cpp)
+    DesktopState desktop;                     // PM's machine-wide state (platform/pm)
+    JoystickTable joysticks;                  // what GAME$ reads
     uint8_t reserved[1024 - sizeof(JoystickTable)];  // room for more of the window system's state
 };
 

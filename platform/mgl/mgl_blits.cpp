@@ -20,7 +20,7 @@ void blitContexts(MGLDC* dst, MGLDC* src, const Rect& s, const Rect& d, int op) 
     static thread_local std::vector<uint8_t> scratch;
     if (blit(bufferOf(*to), source, s, d, scratch) != BlitResult::Done)
         return setResult(grBadFormat);
-    if (to->display) screenChanged();
+    if (to->display) screenChanged(d);
     setResult(grOK);
 }
 

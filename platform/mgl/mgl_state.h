@@ -59,7 +59,9 @@ void publishDisplay(const MGLDC& dc);
 void withdrawDisplay(const MGLDC& dc);
 // Frees the display context (its surface and the session's screen); the state lock is held.
 void dropDisplay();
-// Tells whoever shows the screen that the session's screen changed.
+// Tells whoever shows the screen that the session's screen changed, inside `d` (a blit's
+// destination rectangle, clipped to the context when drawn) or all of it.
+void screenChanged(const Rect& d);
 void screenChanged();
 
 // The thread that calls the suspend callback when the session leaves or regains the front.

@@ -5,6 +5,7 @@
 #include <platform/machine.h>
 
 #include "internal/machine.h"
+#include "internal/screen_changes.h"
 #include "internal/wait.h"
 #include "mgl_state.h"
 
@@ -44,8 +45,12 @@ void withdrawDisplay(const MGLDC& dc) {
     screenChanged();
 }
 
+void screenChanged(const Rect& d) {
+    markScreenChanged(screenArea(d.left, d.top, d.right, d.bottom));
+}
+
 void screenChanged() {
-    if (MachineSegment* m = machine()) bumpAndWake(m->display.screenChangeSeq);
+    markScreenChanged();
 }
 
 }  // namespace platform::mgl

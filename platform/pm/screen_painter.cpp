@@ -57,7 +57,7 @@ ScreenPainter::ScreenPainter(const Region& clip) {
 
 ScreenPainter::~ScreenPainter() {
     if (image_) pixman_image_unref(image_);
-    if (drew_) markScreenChanged();
+    markScreenChanged(drawn_);  // nothing when nothing was drawn
 }
 
 pixman_box32_t ScreenPainter::toScreen(const RECTL& r) const {
@@ -74,7 +74,8 @@ void ScreenPainter::fill(const RECTL& r, uint32_t rgb) {
     pixman_color_t color = colorOf(rgb);
     pixman_image_fill_boxes(PIXMAN_OP_SRC, image_, &color, static_cast<int>(boxes.size()),
                             boxes.data());
-    drew_ = true;
+    const RECTL b = area.box();  // screen rows: yBottom is the top one
+    drawn_ = unite(drawn_, {b.xLeft, b.yBottom, b.xRight, b.yTop});
 }
 
 void ScreenPainter::outline(const RECTL& r, uint32_t rgb, LONG t) {
@@ -109,7 +110,9 @@ void ScreenPainter::textBitmap(const RECTL& box, LONG x, LONG topY, const TextBi
         pixman_image_composite32(PIXMAN_OP_OVER, src, mask, image_, 0, 0, 0, 0, x, height_ - topY,
                                  bm.width, bm.height);
         pixman_image_set_clip_region32(image_, clip_.raw());
-        drew_ = true;
+        clip.intersect(Region(x, height_ - topY, x + bm.width, height_ - topY + bm.height));
+        const RECTL b = clip.box();
+        drawn_ = unite(drawn_, {b.xLeft, b.yBottom, b.xRight, b.yTop});
     }
     if (mask) pixman_image_unref(mask);
     if (src) pixman_image_unref(src);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "internal/region.h"
+#include "internal/screen_changes.h"
 #include "title_font.h"
 
 namespace platform::pm {
@@ -33,7 +34,7 @@ class ScreenPainter {
     pixman_image_t* image_ = nullptr;
     Region clip_;  // screen coordinates
     LONG height_ = 0;
-    bool drew_ = false;
+    ScreenArea drawn_;  // every pixel drawn so far, shown again when the painter goes
 };
 
 }  // namespace platform::pm

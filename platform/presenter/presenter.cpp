@@ -30,22 +30,11 @@
 #include "internal/desktop_screen.h"
 #include "internal/display_driver.h"
 #include "internal/machine.h"
+#include "internal/screen_changes.h"
 #include "internal/surface_pixels.h"
 #include "letterbox.h"
+#include "screen_texture.h"
 #include "word_watcher.h"
-
-#if defined(__SANITIZE_THREAD__)
-// The screen is scanned out while PM and DIVE draw into it, as a display reads video memory;
-// a torn frame is redrawn at the next change. Tell the race detector that these reads are
-// meant.
-extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
-extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
-#define SCANOUT_BEGIN() AnnotateIgnoreReadsBegin(__FILE__, __LINE__)
-#define SCANOUT_END() AnnotateIgnoreReadsEnd(__FILE__, __LINE__)
-#else
-#define SCANOUT_BEGIN()
-#define SCANOUT_END()
-#endif
 
 namespace platform::presenter {
 namespace {
@@ -107,8 +96,7 @@ struct Front {
 struct Host {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int textureW = 0, textureH = 0;
+    ScreenTexture screen;  // the front screen as the renderer holds it
     HostInput input;
     bool cursorHidden = false;
     bool hostFullScreen = false;
@@ -118,7 +106,7 @@ struct Host {
 
     ~Host() {
         releaseFullScreenSurface(mappedSurface);
-        if (texture) SDL_DestroyTexture(texture);
+        screen.reset();
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
     }
@@ -165,32 +153,6 @@ bool openHost(Host& h) {
     return h.renderer != nullptr;
 }
 
-// Copies the screen into the texture, recreating it when the size changed.
-bool upload(Host& h, const SurfaceView& view) {
-    const SurfaceView& s = view;
-    const int w = static_cast<int>(s.width), hgt = static_cast<int>(s.height);
-    if (!h.texture || h.textureW != w || h.textureH != hgt) {
-        if (h.texture) SDL_DestroyTexture(h.texture);
-        h.texture = SDL_CreateTexture(h.renderer, SDL_PIXELFORMAT_RGB888,
-                                      SDL_TEXTUREACCESS_STREAMING, w, hgt);
-        if (!h.texture) return false;
-        h.textureW = w;
-        h.textureH = hgt;
-    }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(h.texture, nullptr, &pixels, &pitch) != 0) return false;
-    bool ok = true;
-    SCANOUT_BEGIN();
-    for (uint32_t row = 0; row < s.height && ok; ++row)
-        ok = rowToXrgb(view, row,
-                       reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
-                                                   static_cast<size_t>(row) * pitch));
-    SCANOUT_END();
-    SDL_UnlockTexture(h.texture);
-    return ok;
-}
-
 // Where the picture goes, in renderer pixels and in window coordinates (they differ on a
 // high-density host display); the input side gets the latter.
 void placePicture(Host& h, SDL_Rect* out) {
@@ -209,16 +171,31 @@ void placePicture(Host& h, SDL_Rect* out) {
     });
 }
 
-void render(Host& h) {
+// Uploads what changed on the front screen since the last frame and shows it. A frame that
+// would show nothing new (the areas changed lie on another surface, or were already shown) is
+// left out unless `force`d: a new front, or a window that was exposed or resized.
+void render(Host& h, bool force) {
     findFront(h);
+    const ScreenArea changed = takeScreenChanges();  // after findFront: its pixels are current
+    const uint32_t uploadsBefore = h.screen.counts().uploads;
+    const bool shown = h.front.view.pixels && h.screen.update(h.renderer, h.front.view, changed);
+    if (!force && shown && h.screen.counts().uploads == uploadsBefore) return;
     SDL_Rect picture{};
     placePicture(h, &picture);
-    SDL_SetRenderDrawColor(h.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(h.renderer);
-    if (h.front.view.pixels && upload(h, h.front.view))
-        SDL_RenderCopy(h.renderer, h.texture, nullptr, &picture);
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(h.renderer, &outW, &outH);
+    // Bars beside the picture are black; a picture that covers the window needs no clearing.
+    if (!shown || picture.x > 0 || picture.y > 0 || picture.w < outW || picture.h < outH) {
+        SDL_SetRenderDrawColor(h.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(h.renderer);
+    }
+    if (shown) SDL_RenderCopy(h.renderer, h.screen.texture(), nullptr, &picture);
     SDL_RenderPresent(h.renderer);
-    updateStatus([](PresenterStatus& st) { ++st.framesPresented; });
+    const UploadCounts counts = h.screen.counts();
+    updateStatus([&](PresenterStatus& st) {
+        ++st.framesPresented;
+        st.uploads = counts;
+    });
 }
 
 // Follows PM's pointer: the host pointer hides while PM's is hidden, and the host mouse turns
@@ -345,16 +322,17 @@ void presenterMain() {
     followPointer(*host);
     followFront(*host);
     HostJoysticks joysticks;
-    bool dirty = true;
+    bool force = true;     // the next frame is drawn whatever changed
+    bool changed = false;  // the screen told of a change
     bool stop = false;
     {
         std::lock_guard guard(sh.lock);
         stop = sh.stopping;
     }
     while (!stop) {
-        if (dirty) {
-            render(*host);
-            dirty = false;
+        if (force || changed) {
+            render(*host, force);
+            force = changed = false;
         }
         SDL_Event e;
         if (!SDL_WaitEvent(&e)) break;
@@ -363,9 +341,12 @@ void presenterMain() {
             if (e.type == type) {
                 sh.pending[e.user.code].store(false);
                 if (e.user.code == kWakeStop) stop = true;
-                if (e.user.code == kWakeScreen || e.user.code == kWakeForeground) dirty = true;
+                if (e.user.code == kWakeScreen) changed = true;
                 if (e.user.code == kWakePointer) followPointer(*host);
                 if (e.user.code == kWakeForeground) {
+                    // Another surface may be in front, or a new one in the place of the old.
+                    host->screen.showAllNext();
+                    force = true;
                     followFront(*host);
                     followPointer(*host);
                 }
@@ -383,7 +364,11 @@ void presenterMain() {
                 if (ev == SDL_WINDOWEVENT_SIZE_CHANGED) placePicture(*host, nullptr);
                 if (ev == SDL_WINDOWEVENT_EXPOSED || ev == SDL_WINDOWEVENT_SIZE_CHANGED ||
                     ev == SDL_WINDOWEVENT_SHOWN)
-                    dirty = true;
+                    force = true;
+            }
+            if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) {
+                host->screen.reset();  // the renderer's textures may be gone
+                force = true;
             }
             if (joysticks.handle(e)) continue;
             host->input.handle(e);  // input reaches PM's router at once

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "screen_texture.h"
+
 namespace platform::presenter {
 
 // Starts the presenter if PLATFORM_DISPLAY and the host allow one and none runs yet. Returns
@@ -26,6 +28,7 @@ struct PresenterStatus {
     int hostWidth = 0, hostHeight = 0;  // the window size that pointer positions are mapped for
     bool hostFullScreen = false;  // the host window is full screen (a full-screen session in front)
     uint32_t frontSession = 0;    // the session the window follows
+    UploadCounts uploads;         // what went into the texture, as of the last frame
 };
 PresenterStatus presenterStatus();
 // Waits until `ready(status)` holds (true) or the limit passes (false).

@@ -10,7 +10,6 @@
 
 #include "internal/machine.h"
 #include "internal/pixel_formats.h"
-#include "internal/wait.h"
 #include "screen_settings.h"
 
 namespace platform {
@@ -112,15 +111,6 @@ const ScreenSurface* desktopScreen() {
     }
     c.surface.store(&c.storage, std::memory_order_release);
     return &c.storage;
-}
-
-void markScreenChanged() {
-    if (MachineSegment* m = machine()) bumpAndWake(m->display.screenChangeSeq);
-}
-
-std::atomic<uint32_t>* screenChangeCounter() {
-    MachineSegment* m = machine();
-    return m ? &m->display.screenChangeSeq : nullptr;
 }
 
 }  // namespace platform

@@ -243,6 +243,43 @@ TEST(DiveFrameBuffer, AcquireAndDeacquireBracketWritesAndMarkTheScreen) {
     EXPECT_EQ(DiveDeacquireFrameBuffer(open.dive), ERROR_NOT_OWNER);
 }
 
+// The rectangle given when acquiring (PM coordinates) is the part shown again on release; a
+// caller that gives none, or an empty one, has changed the whole screen.
+TEST(DiveFrameBuffer, TheAcquiredRectangleIsWhatChanges) {
+    const Machine& m = machineUnderTest();
+    if (!m.screenDirect || m.bankSwitched) GTEST_SKIP() << "the screen cannot be acquired";
+    OpenDive open;
+    ASSERT_EQ(open.rc, NO_ERROR);
+    const LONG h = LONG(m.height);
+    struct Case {
+        const char* what;
+        bool given;
+        RECTL rect;
+        platform::ScreenArea changed;
+    };
+    const Case cases[] = {
+        {"none", false, {}, platform::kWholeScreen},
+        {"all zero", true, {0, 0, 0, 0}, platform::kWholeScreen},
+        {"inverted", true, {30, 40, 10, 20}, platform::kWholeScreen},
+        {"lower left", true, {10, 20, 30, 50}, {10, h - 50, 30, h - 20}},
+        {"past the top", true, {5, h - 3, 9, h + 40}, {5, 0, 9, 3}},
+    };
+    for (const Case& c : cases) {
+        platform::takeScreenChanges();
+        RECTL rect = c.rect;
+        ASSERT_EQ(DiveAcquireFrameBuffer(open.dive, c.given ? &rect : nullptr), NO_ERROR) << c.what;
+        ASSERT_EQ(DiveDeacquireFrameBuffer(open.dive), NO_ERROR) << c.what;
+        EXPECT_EQ(platform::takeScreenChanges(), c.changed) << c.what;
+    }
+    // Closed while acquired: the rectangle is shown again all the same.
+    OpenDive other;
+    RECTL rect{1, 2, 3, 4};
+    ASSERT_EQ(DiveAcquireFrameBuffer(other.dive, &rect), NO_ERROR);
+    ASSERT_EQ(DiveClose(other.dive), NO_ERROR);
+    other.dive = 0;
+    EXPECT_EQ(platform::takeScreenChanges(), (platform::ScreenArea{1, h - 4, 3, h - 2}));
+}
+
 TEST(DiveImageBuffers, NumbersNameTheCallersMemory) {
     OpenDive open;
     ASSERT_EQ(open.rc, NO_ERROR);
@@ -373,8 +410,13 @@ TEST(DiveBlit, EveryOfferedFormatReachesTheScreenWhereAPersonExpectsIt) {
         SETUP_BLITTER s = setupFor(format, w, h, 2 * w, 2 * h, wx, wy, rects, 2);
         ASSERT_EQ(DiveSetupBlitter(open.dive, &s), NO_ERROR);
         const uint32_t changes = platform::screenChangeCounter()->load();
+        platform::takeScreenChanges();
         ASSERT_EQ(DiveBlitImage(open.dive, number, DIVE_BUFFER_SCREEN), NO_ERROR);
         EXPECT_NE(platform::screenChangeCounter()->load(), changes);
+        // What changed is the box around the visible parts: the window's 24 x 18 pixels.
+        const LONG top = LONG(screen->height) - (wy + 18);
+        EXPECT_EQ(platform::takeScreenChanges(),
+                  (platform::ScreenArea{wx, top, wx + 24, top + 18}));
 
         for (uint32_t y = 0; y < screen->height; ++y) {
             for (uint32_t x = 0; x < screen->width; ++x) {
@@ -403,6 +445,7 @@ TEST(DiveBlit, EveryOfferedFormatReachesTheScreenWhereAPersonExpectsIt) {
         ASSERT_EQ(DiveBlitImage(open.dive, number, DIVE_BUFFER_SCREEN), NO_ERROR);
         EXPECT_EQ(std::count(screen->pixels, screen->pixels + screenBytes, 0xA5),
                   static_cast<ptrdiff_t>(screenBytes));
+        EXPECT_TRUE(platform::takeScreenChanges().empty());
         EXPECT_EQ(DiveBlitImage(open.dive, number, 5), ERROR_NOT_SUPPORTED);
         EXPECT_EQ(DiveFreeImageBuffer(open.dive, number), NO_ERROR);
     }

@@ -121,4 +121,23 @@ TEST_F(Painting, FramesAreDrawnOnTheDesktopSurface) {
     EXPECT_NE(pixel(title.x, title.y + 350), desktop);
 }
 
+// What PM paints is all that is marked changed for the presenter: a moved frame changes the
+// screen where it was and where it is, not elsewhere.
+TEST_F(Painting, MovedFrameMarksOnlyWhereItWasAndIs) {
+    const platform::ScreenSurface* screen = platform::desktopScreen();
+    ASSERT_NE(screen, nullptr);
+    const LONG h = LONG(screen->height);
+    const ULONG fcf = FCF_SIZEBORDER | FCF_TITLEBAR;
+    HWND client = 0;
+    HWND frame = frameWindow(fcf, 100, 100, 400, 300, &client, "Moved");
+    pumpAll();
+    platform::takeScreenChanges();
+    WinSetWindowPos(frame, 0, 150, 420, 0, 0, SWP_MOVE);
+    pumpAll();
+    const platform::ScreenArea changed = platform::takeScreenChanges();
+    // Screen rows count down from the top: the frame covered rows h-400..h-100, now h-720..h-420.
+    // The box around both: the old frame's lower-left corner to the new one's upper right.
+    EXPECT_EQ(changed, (platform::ScreenArea{100, h - 720, 550, h - 100}));
+}
+
 }  // namespace

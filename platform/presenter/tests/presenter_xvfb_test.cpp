@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -21,6 +22,7 @@
 #include "../presenter.h"
 #include "host_window_close.h"
 #include "internal/desktop_screen.h"
+#include "internal/pixel_formats.h"
 #include "internal/surface_pixels.h"
 #include "xwd_image.h"
 
@@ -219,6 +221,54 @@ TEST_F(PresenterXvfb, DumpOfTheHostWindowShowsWhatPmDrew) {
     const int titleRow = top + 10, middle = f.x + f.cx / 2;
     EXPECT_NE(shot.at(middle, titleRow), shot.at(middle, top - 5));
     EXPECT_NE(shot.at(middle, titleRow), shot.at(middle, top + f.cy / 2));
+}
+
+// A direct writer's change in a corner of the screen: only that corner goes to the host,
+// and afterwards every pixel of the host window shows the colour its screen bytes stand for.
+// CTest runs this once for every screen format (PLATFORM_SCREEN).
+TEST_F(PresenterXvfb, ChangedCornerIsAllThatIsUploadedAndEveryPixelShowsItsColour) {
+    const uint32_t bytes = platform::formatBits(screen->fourcc) / 8;
+    ASSERT_NE(bytes, 0u);
+    const int32_t w = int32_t(screen->width), h = int32_t(screen->height);
+    const platform::ScreenArea corner{w - 37, h - 23, w, h};
+    const PresenterStatus before = presenterStatus();
+    std::mt19937 random(screen->fourcc);
+    for (int32_t y = corner.top; y < corner.bottom; ++y)
+        for (uint32_t i = 0; i < 37 * bytes; ++i)
+            screen->pixels[size_t(y) * screen->pitchBytes + size_t(corner.left) * bytes + i] =
+                uint8_t(random());
+    platform::markScreenChanged(corner);
+    ASSERT_TRUE(framesAfter(before.framesPresented));
+    const PresenterStatus after = presenterStatus();
+    EXPECT_EQ(after.uploads.lastUpload, corner);
+    EXPECT_EQ(after.uploads.pixelsUploaded - before.uploads.pixelsUploaded, 37u * 23u);
+
+    const std::string file = "presenter-xvfb-corner-" + std::to_string(getpid()) + ".xwd";
+    int status = -1;
+    run("xwd -silent -id " + window + " -out " + file, &status);
+    ASSERT_EQ(status, 0);
+    presentertest::XwdImage shot;
+    std::string error;
+    ASSERT_TRUE(presentertest::readXwd(file, &shot, &error)) << error;
+    std::remove(file.c_str());
+    ASSERT_EQ(shot.width, screen->width);
+    ASSERT_EQ(shot.height, screen->height);
+    // A 16-bit pixel's channels are widened by SDL in its own way: only the bits it holds count.
+    const uint32_t held = screen->fourcc == FOURCC_R565 ? 0xF8FCF8 : 0xFFFFFF;
+    const SurfaceView view{screen->pixels, screen->width, screen->height, screen->pitchBytes,
+                           screen->fourcc};
+    std::vector<uint32_t> row(screen->width);
+    int differing = 0, cornerDiffering = 0;
+    for (int32_t y = 0; y < h; ++y) {
+        ASSERT_TRUE(rowToXrgb(view, uint32_t(y), row.data()));
+        for (int32_t x = 0; x < w; ++x) {
+            const bool off = (shot.at(x, y) & held) != (row[x] & held);
+            differing += off;
+            cornerDiffering += off && x >= corner.left && y >= corner.top;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(cornerDiffering, 0);
 }
 
 TEST_F(PresenterXvfb, ClosingTheHostWindowPostsWmCloseToTheFrames) {
