@@ -274,7 +274,9 @@ TEST_F(WindowInput, GrabsFromSeveralThreadsAtOnceSaveTheRegionOnce) {
     ASSERT_TRUE(platform::queryPointerConstraint(before));
     // The region a second saving would take for the old one differs from the one found.
     ASSERT_NE(std::vector<uint16_t>(before, before + 4), (std::vector<uint16_t>{0, 0, 639, 479}));
-    constexpr int kThreads = 4, kRounds = 50;
+    // One thread per core, meeting by spinning: their grabs overlap often enough that a grab
+    // whose test and change are two steps is caught within the rounds.
+    constexpr int kThreads = 2, kRounds = 1000;
     for (int round = 0; round < kRounds; ++round) {
         std::atomic<int> ready{0};
         std::vector<std::thread> threads;
@@ -282,7 +284,8 @@ TEST_F(WindowInput, GrabsFromSeveralThreadsAtOnceSaveTheRegionOnce) {
             threads.emplace_back([&] {
                 // All threads start their grab together, to meet inside it.
                 ready.fetch_add(1);
-                while (ready.load() < kThreads) std::this_thread::yield();
+                for (int spin = 0; ready.load() < kThreads; ++spin)
+                    if (spin > 1000) std::this_thread::yield();
                 KVC_mouseGrab(1);
             });
         }
