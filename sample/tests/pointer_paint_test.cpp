@@ -107,7 +107,7 @@ TEST(PointerPaint, MovesFromTwoThreadsAtOnceLeaveOneDot) {
     std::vector<uint32_t> frame = picture();
     PointerPaint paint(kWidth, kHeight);
     paint.setFrame(frame.data());
-    constexpr int kMoves = 20000;
+    constexpr int kMoves = 200000;
     std::atomic<int> ready{0};
     auto mover = [&](int32_t row) {
         ready.fetch_add(1);
