@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "pointer_paint.h"
 #include "zentravo.h"
 
 namespace {
 
 constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 480;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
 // Full-screen modes the client accepts, in order of preference; width 0 ends the list.
 const int32_t allowed_modes[13][3] = {
@@ -23,20 +23,12 @@ const int32_t allowed_modes[13][3] = {
 };
 
 std::atomic<int> windowClosed{0};  // written by the library's thread, read by the frame loop
-uint32_t* vidbuf32 = nullptr;
-
-// Pointer-painting state: touched only from the input callback.
-int oldx = -1, oldy = -1;
-uint32_t oldCol = 0;
-int butStat = 0;
+uint32_t* vidbuf32 = nullptr;      // the frame loop's; the input callback paints through `paint`
+PointerPaint paint(kWidth, kHeight);
 
 const char* const kIniFile = "TINDREL.INI";
 const char* const kApplication = "Keyboard settings";
 const char* const kKey = "Customizations";
-
-bool insideFrame(int x, int y) {
-    return x >= 0 && x < kWidth && y >= 0 && y < kHeight;
-}
 
 // Posts to a window handle of the library's record. The library's display thread writes the
 // handles (it clears them when the window goes), so they are read as whole words.
@@ -55,20 +47,6 @@ void windowClose(uint32_t) {
     KVC_saveCustomKeyboard(kIniFile, kApplication, kKey);
 }
 
-// Shows the pointer as one white dot, leaving a white trail while a button is held. Positions
-// outside the frame (a full-screen mode may be larger) are never written.
-void mouseAt(int x, int y) {
-    if (!vidbuf32) return;
-    if (oldx >= 0 && insideFrame(oldx, oldy))
-        vidbuf32[oldy * kWidth + oldx] = butStat == 0 ? oldCol : kWhite;
-    oldx = x;
-    oldy = y;
-    if (insideFrame(x, y)) {
-        oldCol = vidbuf32[y * kWidth + x];
-        vidbuf32[y * kWidth + x] = kWhite;
-    }
-}
-
 void handleInput(int32_t kind, int32_t a, int32_t b) {
     a = static_cast<int16_t>(a);
     b = static_cast<int16_t>(b);
@@ -83,13 +61,13 @@ void handleInput(int32_t kind, int32_t a, int32_t b) {
                 post(state->hwndFrame, WM_TOGGLE_FULLSCREEN);
             break;
         case INPUT_MOUSE:
-            mouseAt(a, b);
+            paint.mouseAt(a, b);
             break;
         case INPUT_BUTTON_DOWN:
-            butStat |= a;
+            paint.buttonDown(a);
             break;
         case INPUT_BUTTON_UP:
-            butStat &= ~a;
+            paint.buttonUp(a);
             break;
         default:
             break;
@@ -121,6 +99,7 @@ int main() {
     }
     vidbuf32 = reinterpret_cast<uint32_t*>(KVC_clientState()->frameBuffer.get());
     fillRamp();
+    paint.setFrame(vidbuf32);
     KVC_setTimingMode(0);
     KVC_setFrameRate(30);
     KVC_setMaxFrameSkip(0);

@@ -5,9 +5,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" build
 cd "$root/build"
-if [[ -x "$root/build/bin/tindrel" ]]; then
-    exec "$root/build/bin/tindrel" "$@"
-fi
-# Until the sample client is part of the build, show what the platform can: its machines.
-echo "The sample client is not part of this build yet; the platform's machines:"
-exec "$root/build/bin/platformctl" machines
+exec "$root/build/bin/tindrel" "$@"

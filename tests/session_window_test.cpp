@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <set>
 
 #include "blitters/blitter_table.h"
 #include "blitters/regions.h"
 #include "session/blitter_choice.h"
 #include "session/client.h"
+#include "session/frame_format.h"
 #include "session/window.h"
 #include "session_test_support.h"
 
@@ -341,6 +343,59 @@ TEST_F(Session, AViewportBeyondTheFrameShowsOnlyFramePixels) {
             ASSERT_GE(p.y, 0);
             ASSERT_LT(p.y, 200);
         }
+}
+
+// Any 32-bit corners are taken: the extreme ones are held far outside the frame before the
+// clamping, nothing overflows (the sanitized build checks every step), and the window shows
+// frame pixels only, and the ordinary viewport that follows is shown as usual.
+TEST_F(Session, ExtremeViewportCornersAreTakenAndShowOnlyFramePixels) {
+    ASSERT_EQ(open(320, 200, 0, 0, 319, 199), 0);
+    ASSERT_TRUE(drawWhenIdle(kDivePath));
+    ASSERT_TRUE(settle());
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t L = kViewportLimit;
+    struct Case {
+        int32_t x1, y1, x2, y2;
+        Viewport stored;
+    };
+    const Case cases[] = {
+        {-2000000000, -2000000000, 2000000000, 2000000000, {0, 0, 319, 199}},
+        {2000000000, 2000000000, -2000000000, -2000000000, {L, L, L + 1, 199}},
+        {kMin, kMax, kMax, kMin, {0, L, 319, 199}},
+        {kMax, kMin, kMin, kMax, {L, 0, L + 1, 199}},
+        {-2000000000, 5, -1999999000, 2000000000, {0, 5, 1, 199}},
+        {10, 20, 109, 99, {10, 20, 109, 99}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2);
+        if (&c == &cases[std::size(cases) - 1]) {
+            sharedStore(xscale, 1000);  // the extreme viewports left the scales anywhere
+            sharedStore(yscale, 1000);
+        }
+        KVC_setViewPort(c.x1, c.y1, c.x2, c.y2, 0);
+        const Viewport v = currentViewport();
+        EXPECT_EQ(v.x1, c.stored.x1);
+        EXPECT_EQ(v.y1, c.stored.y1);
+        EXPECT_EQ(v.x2, c.stored.x2);
+        EXPECT_EQ(v.y2, c.stored.y2);
+        ASSERT_TRUE(settle());
+        // A top row left below the frame leaves no rows to show: the window keeps whatever it
+        // had, and the sanitized build checks that nothing is read outside the frame.
+        if (v.y2 < v.y1) continue;
+        const ClientShot shot = grab();
+        for (int32_t j = 0; j < clientHeight(); ++j)
+            for (int32_t i = 0; i < clientWidth(); ++i) {
+                const Position p = shot.name(i, j);
+                ASSERT_TRUE(p.x >= 0 && p.x < 320 && p.y >= 0 && p.y < 200)
+                    << i << "," << j << " of " << clientWidth() << "x" << clientHeight() << ": "
+                    << p.x << "," << p.y;
+            }
+    }
+    // The last viewport is an ordinary one and is shown as it is.
+    EXPECT_EQ(clientWidth(), 100);
+    EXPECT_EQ(clientHeight(), 80);
+    expectUnscaled(10, 20);
 }
 
 TEST_F(Session, PresentSemCountsCarriedOutPresents) {

@@ -106,6 +106,13 @@ extern "C" void KVC_saveCustomKeyboard(const char* iniFile, const char* applicat
         kvcLog("Key definition of key %d has more than %d steps and cannot be saved.\n", tooLong,
                KEYDEF_MAX_STORED_STEPS);
     }
+    // Definitions that all had to be left out are not "no definitions": removing the stored
+    // value would lose what an earlier save kept, so it stays and the log says so.
+    if (built.bytes.empty() && !built.tooLong.empty()) {
+        kvcLog("No key definition could be saved; the stored keyboard customizations are kept.\n");
+        PrfCloseProfile(ini);
+        return;
+    }
     // No definitions: the value is removed from the file (no data).
     const bool empty = built.bytes.empty();
     const BOOL written =

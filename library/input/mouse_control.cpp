@@ -6,6 +6,7 @@
 #include <platform/pm.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "input/mouse_region.h"
 #include "input/mouse_state.h"
@@ -14,7 +15,12 @@
 
 namespace {
 
-// The constraint rectangle found when the grab began.
+// Serialises grabbing and releasing: the test of mouseGrab, its change and the saving or
+// restoring of the region are one step, so that of two threads grabbing at once only one saves
+// the region (the other would save the grab's own rectangle), and a release never runs between
+// a grab's change of the flag and its saving of the region.
+std::mutex grabLock;
+// The constraint rectangle found when the grab began; guarded by grabLock.
 int32_t savedMouseRegion[4] = {0, 0, 0, 0};
 // Whether any grab could ever read the rectangle. Until one could, a release gives the pointer
 // the whole desktop back instead of writing zeros, which would pin it to one pixel.
@@ -42,8 +48,8 @@ void recenterPointer() {
 extern "C" void KVC_mouseGrab(int32_t grab) {
     mouseUngrabbedByFocus = 0;
     const uint8_t wanted = grab ? 1 : 0;
-    if (mouseGrab.load() == wanted) return;
-    mouseGrab = wanted;
+    std::lock_guard guard(grabLock);
+    if (mouseGrab.exchange(wanted) == wanted) return;
     const int32_t w = sharedLoad(mglclient.frameWidth);
     const int32_t h = sharedLoad(mglclient.frameHeight);
     if (wanted) {

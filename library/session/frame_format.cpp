@@ -48,6 +48,12 @@ int32_t frameBytesPerPixel(int32_t depth) {
 }
 
 Viewport clampViewport(Viewport v, int32_t width, int32_t height) {
+    // A coordinate further out than any frame reaches is held at the limit first, so that the
+    // steps below and every later difference or product of the stored corners stay far from
+    // overflow whatever a client passes. No frame side exceeds kMaxFrameSide, so this changes
+    // nothing that could be shown.
+    for (int32_t* corner : {&v.x1, &v.y1, &v.x2, &v.y2})
+        *corner = std::clamp(*corner, -kViewportLimit, kViewportLimit);
     const Viewport requested = v;
     if (requested.x2 <= requested.x1) v.x2 = requested.x1 + 1;
     if (requested.y2 <= requested.y1) v.y2 = requested.y1 + 1;

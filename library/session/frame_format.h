@@ -15,6 +15,11 @@ int32_t frameBytesPerPixel(int32_t depth);
 // and screen coordinates in signed 16 bits.
 inline constexpr int32_t kMaxFrameSide = 32767;
 
+// How far out a stored viewport corner may lie, either way: well past the largest frame side, so
+// that a corner beyond every frame stays beyond it, and small enough that sums and products of
+// corners never overflow.
+inline constexpr int32_t kViewportLimit = 2 * kMaxFrameSide + 2;
+
 struct Viewport {
     int32_t x1, y1, x2, y2;
 };

@@ -18,7 +18,10 @@ uint8_t* paletteEntry(int32_t index) {
 
 extern "C" void KVC_setViewPort(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t force) {
     const Viewport old = currentViewport();
-    const bool resized = x2 - x1 != old.x2 - old.x1 || y2 - y1 != old.y2 - old.y1;
+    // Any 32-bit corners are taken: their differences are formed in 64 bits.
+    const auto span = [](int32_t from, int32_t to) { return int64_t{to} - int64_t{from}; };
+    const bool resized =
+        span(x1, x2) != span(old.x1, old.x2) || span(y1, y2) != span(old.y1, old.y2);
     storeViewport(x1, y1, x2, y2, mglclient.frameWidth, mglclient.frameHeight);
     const HWND client = sharedLoad(mglclient.hwndClient);
     if (!resized) {

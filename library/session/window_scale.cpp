@@ -25,7 +25,10 @@ MRESULT setScale(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     const HWND client = sharedLoad(mglclient.hwndClient);
     const Viewport v = currentViewport();
 
-    RECTL rect{0, 0, (v.x2 - v.x1) * sx / 1000, (v.y2 - v.y1) * sy / 1000};
+    // The stored corners lie within kViewportLimit, so the products fit in 64 bits and the
+    // results in a LONG.
+    RECTL rect{0, 0, static_cast<LONG>(int64_t{v.x2 - v.x1} * sx / 1000),
+               static_cast<LONG>(int64_t{v.y2 - v.y1} * sy / 1000)};
     WinCalcFrameRect(frame, &rect, TRUE);
     const LONG fw = rect.xRight - rect.xLeft;
     const LONG fh = rect.yTop - rect.yBottom;

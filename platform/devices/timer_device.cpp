@@ -1,9 +1,20 @@
-// TIMER0$, the high-resolution timer: category 0x80, function 5 returns after the given number
-// of milliseconds. Each open handle keeps the deadline of its last wait, and a wait asked for
-// soon after it is measured from that deadline rather than from the moment the caller got round
-// to asking: back-to-back waits then tick at an exact average period, however late each wake-up
-// is, and a caller held up for a few periods gets the missed ends at once and catches up. A
-// caller that comes back after a longer pause (it stopped ticking) starts afresh, with no burst.
+// TIMER0$, the high-resolution timer: category 0x80, function 5 waits for the given number of
+// milliseconds.
+//
+// Which end a wait has: each open handle keeps the deadline of its last wait, and a wait asked
+// for within one period (and never less than 100 ms) of that deadline ends one length after it,
+// not one length after the moment the caller got round to asking. So
+//   - back-to-back waits tick at an exact average period, however late each wake-up is: the
+//     rate is kept and no drift builds up from scheduling delays;
+//   - a caller held up for a few periods (a stall of up to 100 ms) gets the missed ends at once,
+//     one wait each, and then ticks on the old schedule. A game is better served by this than by
+//     waits that always last their full length: the library's timer thread turns each end into
+//     a tick, the ticks of the stall are counted rather than lost, and the skip rules then let
+//     the game catch up with real time instead of falling behind it for good;
+//   - a caller that comes back after a longer pause (it stopped ticking) starts afresh: its wait
+//     lasts the full length from the moment it asks, with no burst.
+// A wait on a fresh handle, or the first after a pause, therefore never ends before its length
+// has passed; a chained one ends at its place in the schedule, which may be at once.
 #include <platform/devices.h>
 
 #include <atomic>

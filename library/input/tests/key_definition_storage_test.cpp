@@ -4,6 +4,7 @@
 #include <platform/prf.h>
 #include <sys/resource.h>
 #include <testing/own_machine.h>
+#include <testing/read_only_folder.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -256,6 +257,31 @@ TEST_F(Storage, DefinitionsTooLongForARecordAreLeftOutWithAReason) {
     EXPECT_EQ(value, (Bytes{21, 2, 0, 21, 1, 22}));
 }
 
+// When every defined key is too long to store, the save has nothing to write; the value an
+// earlier save stored stays, and the log says why.
+TEST_F(Storage, OnlyDefinitionsTooLongToStoreKeepTheStoredValue) {
+    define(21, stepsFor(21, 2));
+    save();
+    Bytes earlier;
+    ASSERT_TRUE(stored(earlier));
+    const std::string file = readFile(ini);
+    clear();
+    define(20, stepsFor(20, 300));
+    define(40, stepsFor(40, 256));
+    newLog();
+    save();
+    EXPECT_EQ(newLog(),
+              std::string(kSaving) +
+                  "Key definition of key 20 has more than 255 steps and cannot be saved.\n"
+                  "Key definition of key 40 has more than 255 steps and cannot be saved.\n"
+                  "No key definition could be saved; the stored keyboard customizations are "
+                  "kept.\n");
+    EXPECT_EQ(readFile(ini), file);
+    Bytes value;
+    ASSERT_TRUE(stored(value));
+    EXPECT_EQ(value, earlier);
+}
+
 TEST_F(Storage, FilesThatCannotBeUsedChangeNothing) {
     define(30, stepsFor(30, 2));
     const auto before = table();
@@ -323,6 +349,32 @@ TEST_F(Storage, FailedWriteIsNotReportedAsSaved) {
                             "Unable to write keyboard customizations to INI file: " + ini.string() +
                             "\n");
     EXPECT_EQ(readFile(ini), before);
+}
+
+// A folder the save cannot write to: the error is logged, the old file stays whole and no
+// temporary file is left beside it.
+TEST_F(Storage, AReadOnlyFolderKeepsTheOldFileAndLogsTheFailure) {
+    const fs::path shelf = folder / "read-only";
+    fs::create_directory(shelf);
+    ini = shelf / "KEYS.INI";
+    define(30, stepsFor(30, 3));
+    save();
+    const std::string before = readFile(ini);
+    ASSERT_FALSE(before.empty());
+    define(30, stepsFor(30, 5));
+    define(31, stepsFor(31, 1));
+    newLog();
+    {
+        testing_support::ReadOnlyFolder readOnly(shelf);
+        if (!readOnly.holds()) GTEST_SKIP() << "this folder cannot be made read-only here";
+        save();
+    }
+    EXPECT_EQ(newLog(), std::string(kSaving) +
+                            "Unable to write keyboard customizations to INI file: " + ini.string() +
+                            "\n");
+    EXPECT_EQ(readFile(ini), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(shelf), {}), 1);
+    fs::remove_all(shelf);
 }
 
 // Loading on one thread while the client's thread plays and another thread offers keys: the

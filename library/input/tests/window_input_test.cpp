@@ -9,6 +9,7 @@
 #include <testing/own_machine.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -261,6 +262,45 @@ TEST_F(WindowInput, GrabConfinesThePointerAndReleaseRestoresTheRegion) {
     EXPECT_EQ(log.find("Old mouse", first + 1), std::string::npos) << "the second grab logged";
     first = log.find("restored");
     EXPECT_EQ(log.find("restored", first + 1), std::string::npos) << "the second release logged";
+}
+
+// Threads that grab at the same moment: one of them takes the grab and saves the region, the
+// others find it taken; the release then gives back the region found before, every round.
+TEST_F(WindowInput, GrabsFromSeveralThreadsAtOnceSaveTheRegionOnce) {
+    uint16_t before[4];
+    ASSERT_TRUE(platform::queryPointerConstraint(before));
+    // The region a second saving would take for the old one differs from the one found.
+    ASSERT_NE(std::vector<uint16_t>(before, before + 4), (std::vector<uint16_t>{0, 0, 639, 479}));
+    // One thread per core, meeting by spinning: their grabs overlap often enough that a grab
+    // whose test and change are two steps is caught within the rounds.
+    constexpr int kThreads = 2, kRounds = 1000;
+    for (int round = 0; round < kRounds; ++round) {
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&] {
+                // All threads start their grab together, to meet inside it.
+                ready.fetch_add(1);
+                for (int spin = 0; ready.load() < kThreads; ++spin)
+                    if (spin > 1000) std::this_thread::yield();
+                KVC_mouseGrab(1);
+            });
+        }
+        for (auto& thread : threads) thread.join();
+        EXPECT_EQ(mouseGrab.load(), 1);
+        KVC_mouseGrab(0);
+        uint16_t after[4];
+        ASSERT_TRUE(platform::queryPointerConstraint(after));
+        ASSERT_EQ(std::vector<uint16_t>(after, after + 4),
+                  std::vector<uint16_t>(before, before + 4))
+            << "round " << round;
+    }
+    const std::string log = readLog();
+    size_t saved = 0;
+    for (size_t at = log.find("Old mouse"); at != std::string::npos;
+         at = log.find("Old mouse", at + 1))
+        ++saved;
+    EXPECT_EQ(saved, static_cast<size_t>(kRounds)) << "one saved region per round";
 }
 
 TEST_F(WindowInput, FocusLossReleasesTheGrabAndTheReturnRestoresIt) {

@@ -112,15 +112,30 @@ TEST_F(TimerDevice, AWaitAskedForInTimeStartsAtThePreviousDeadline) {
     EXPECT_EQ(waits[2].deadlineNs - waits[1].deadlineNs, kPeriod * kNsPerMs);
 }
 
-TEST_F(TimerDevice, ACallerHeldUpForAFewPeriodsCatchesUp) {
+// The device keeps the schedule through a stall: the ends missed meanwhile come at once, one
+// wait each (their deadlines had passed when they were asked for), and every deadline stays on
+// the grid of the first, so no tick is lost and the rate is kept.
+TEST_F(TimerDevice, ACallerHeldUpForAFewPeriodsGetsTheMissedEndsAtOnceAndKeepsTheRate) {
     constexpr ULONG kPeriod = 10;
+    constexpr int kMissed = 3;
+    constexpr int kWaits = kMissed + 3;
     ASSERT_EQ(timerWait(timer_, kPeriod), NO_ERROR);
-    DosSleep(2 * kPeriod + 5);  // misses two deadlines, well inside the 100 ms window
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(timerWait(timer_, kPeriod), NO_ERROR);
+    DosSleep(kMissed * kPeriod + 5);  // misses three deadlines, well inside the 100 ms window
+    uint64_t asked[kWaits] = {};
+    for (int i = 1; i < kWaits; ++i) {
+        asked[i] = nowNs();
+        ASSERT_EQ(timerWait(timer_, kPeriod), NO_ERROR);
+        EXPECT_GE(nowNs(), platform::timerProbeWaits().back().deadlineNs) << i;  // never early
+    }
     auto waits = platform::timerProbeWaits();
-    ASSERT_EQ(waits.size(), 4u);
-    for (size_t k = 1; k < waits.size(); ++k)
-        EXPECT_EQ(waits[k].deadlineNs - waits[k - 1].deadlineNs, kPeriod * kNsPerMs) << k;
+    ASSERT_EQ(waits.size(), static_cast<size_t>(kWaits));
+    for (int i = 1; i < kWaits; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(waits[i].deadlineNs - waits[0].deadlineNs, i * kPeriod * kNsPerMs);
+        if (i <= kMissed) {
+            EXPECT_LT(waits[i].deadlineNs, asked[i]);  // an end already due when asked for
+        }
+    }
 }
 
 TEST_F(TimerDevice, AWaitAfterAPauseStartsAfresh) {

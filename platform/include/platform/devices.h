@@ -1,5 +1,8 @@
 // Devices opened by name: "TIMER0$", "MOUSE$" and "GAME$". Which of them exist is a machine
 // setting (PLATFORM_DEVICES, default "TIMER0$,MOUSE$,GAME$"), so a missing device can be tested.
+// A "TIMER0$" wait asked for soon after the previous one ended is counted from that end, so a
+// caller held up for a few periods gets the missed ends at once and keeps its rate; after a
+// longer pause a wait lasts its full length (platform/devices/timer_device.cpp).
 #pragma once
 
 #include <platform/errors.h>

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <testing/own_machine.h>
+#include <testing/read_only_folder.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -280,6 +281,35 @@ TEST_F(Profiles, FullDiskKeepsThePreviousContents) {
     get(hini, "A", "big", found);
     EXPECT_FALSE(found);  // the handle does not pretend it was stored
     EXPECT_EQ(get(hini, "A", "k", found), (Bytes{1, 2, 3}));
+    PrfCloseProfile(hini);
+}
+
+TEST_F(Profiles, AReadOnlyFolderKeepsThePreviousContents) {
+    HINI hini = open(file);
+    ASSERT_TRUE(put(hini, "A", "k", {1, 2, 3}));
+    const std::string before = readFile(file);
+    {
+        testing_support::ReadOnlyFolder readOnly(folder);
+        if (!readOnly.holds()) GTEST_SKIP() << "this folder cannot be made read-only here";
+        uint8_t byte = 9;
+        const struct {
+            const char* what;
+            const char* key;
+            PVOID data;
+            ULONG length;
+        } changes[] = {{"a removal", "k", nullptr, 0}, {"a new value", "new", &byte, 1}};
+        for (const auto& change : changes) {
+            SCOPED_TRACE(change.what);
+            EXPECT_FALSE(PrfWriteProfileData(hini, "A", change.key, change.data, change.length));
+            EXPECT_EQ(PrfQueryLastError(), ERROR_ACCESS_DENIED);
+        }
+    }
+    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(filesInFolder(), 1u);
+    bool found;
+    EXPECT_EQ(get(hini, "A", "k", found), (Bytes{1, 2, 3}));  // the removal did not happen
+    get(hini, "A", "new", found);
+    EXPECT_FALSE(found);
     PrfCloseProfile(hini);
 }
 
