@@ -27,11 +27,12 @@ run() {
 echo "== normal build"
 run build
 echo "== ASan+UBSan build"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# The long load runs (label "load") run once, in the normal build above.
+CTEST_ARGS="${CTEST_ARGS:-} -LE load" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run build-asan -DZENTRAVO_SANITIZE=address,undefined
 if [[ "${TSAN:-0}" == 1 ]]; then
     echo "== TSan build"
-    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan-suppressions.txt" \
+    CTEST_ARGS="${CTEST_ARGS:-} -LE load" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan-suppressions.txt" \
         run build-tsan -DZENTRAVO_SANITIZE=thread
 fi
 echo "== the sample command (README) in a window under Xvfb"

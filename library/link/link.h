@@ -29,6 +29,9 @@ APIRET Kavrith_pollInput();
 void Kavrith_wakeWaiter();
 // The listener has ended (its queue closed or the server gone): a waiting request fails.
 void Kavrith_listenerEnded();
+// The longest a synchronous request waits for its answer before the link is marked failed
+// (10 s unless changed; tests shorten it).
+void Kavrith_setAnswerLimit(ULONG ms);
 // Starts counting answers afresh for a new server.
 void Kavrith_resetAnswers();
 
