@@ -9,12 +9,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "process_usage.h"
 #include "session/client.h"
 #include "session/frame_format.h"
 #include "session_test_support.h"
@@ -23,6 +22,8 @@ namespace link_test {
 
 using namespace session_test;
 using namespace std::chrono_literals;
+using process_usage::newThreads;
+using process_usage::threadIds;
 
 // Waits until the condition holds (the listener, the server and the display thread act on their
 // own threads); false when it never did.
@@ -131,22 +132,5 @@ class Link : public ::testing::Test {
 
     HEV sem_ = 0;
 };
-
-// This process's threads by id. Compared as sets: a thread of an earlier test may still be on
-// its way out when the count is taken, and only threads that were not there before count as left.
-inline std::set<std::string> threadIds() {
-    std::set<std::string> ids;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-        ids.insert(task.path().filename().string());
-    return ids;
-}
-
-// Threads in now that were not in before.
-inline std::string newThreads(const std::set<std::string>& before) {
-    std::string added;
-    for (const auto& id : threadIds())
-        if (!before.count(id)) added += id + " ";
-    return added;
-}
 
 }  // namespace link_test

@@ -4,90 +4,25 @@
 // arena units, semaphores, queues) is what it holds after. The sizes are scaled by
 // ZENTRAVO_LOAD_PERCENT (1 to 100, default 100); the figures go to the test's output.
 #include <platform/desktop.h>
-#include <platform/machine.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 
 #include "link_fixture.h"
 
 namespace {
 
 using namespace link_test;
+using process_usage::measure;
+using process_usage::scaled;
+using process_usage::Usage;
 
 const std::string kFolder = enterMachine("link-load", "1024x768:BGR4");
 
 constexpr int32_t kModes[] = {640, 480, 32, 0};
 
-// A full-size run's count scaled by ZENTRAVO_LOAD_PERCENT, at least 1.
-int scaled(int fullSize) {
-    const char* text = std::getenv("ZENTRAVO_LOAD_PERCENT");
-    const int percent = text ? std::clamp(std::atoi(text), 1, 100) : 100;
-    return std::max(1, fullSize * percent / 100);
-}
-
-// Resident memory growth allowed over a run: the allocator keeps freed pages and caches may
-// grow once; a leak of a few hundred bytes per step over thousands of steps exceeds it.
-constexpr long kRssSlackKb = 4096;
-
-struct Usage {
-    long rssKb = 0;
-    size_t fds = 0;
-    platform::ObjectCounts objects;
-    std::set<std::string> threads;
-};
-
-long residentKb() {
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-size_t openDescriptors() {
-    size_t n = 0;
-    for ([[maybe_unused]] const auto& fd : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++n;
-    return n;
-}
-
-Usage measure() {
-    return {residentKb(), openDescriptors(), platform::machineObjectCounts(), threadIds()};
-}
-
-std::string describe(const Usage& u) {
-    char text[200];
-    std::snprintf(text, sizeof text,
-                  "rss %ld KiB, fds %zu, blocks %lu (%lu arena units), event sems %lu, mutex "
-                  "sems %lu, queues %lu, threads %zu",
-                  u.rssKb, u.fds, static_cast<unsigned long>(u.objects.blocks),
-                  static_cast<unsigned long>(u.objects.arenaUnits),
-                  static_cast<unsigned long>(u.objects.eventSems),
-                  static_cast<unsigned long>(u.objects.mutexSems),
-                  static_cast<unsigned long>(u.objects.queues), u.threads.size());
-    return text;
-}
-
 class Load : public Link {
   protected:
-    // Checks the process and the machine against what they held before the run: the objects,
-    // the descriptors and the threads settle once the run's last steps have ended (a thread may
-    // still be on its way out), the resident memory stays within the slack.
     static void expectNothingGrew(const char* run, int steps, const Usage& before) {
-        Usage after;
-        const bool settled = waitFor([&] {
-            after = measure();
-            return after.objects == before.objects && after.fds <= before.fds &&
-                   newThreads(before.threads).empty();
-        });
-        std::printf("%s, %d steps\n  before: %s\n  after:  %s\n", run, steps,
-                    describe(before).c_str(), describe(after).c_str());
-        EXPECT_TRUE(settled) << "threads left: " << newThreads(before.threads);
-        EXPECT_EQ(after.objects, before.objects);
-        EXPECT_LE(after.fds, before.fds);
-        EXPECT_LE(after.rssKb, before.rssKb + kRssSlackKb);
+        process_usage::expectNothingGrew(run, steps, before,
+                                         [](const std::function<bool()>& c) { return waitFor(c); });
     }
 };
 
