@@ -136,6 +136,11 @@ APIRET Kavrith_pollInput() {
 void Kavrith_listenerEnded() {
     stopWaiting.store(true);
     Kavrith_wakeWaiter();
+    // With its queue still open the listener did not end because the link was closed: its poll
+    // found the server gone. No request may have been waiting to notice (one that was abandoned
+    // when the server's session ended leaves the link looking in front), so the link is marked
+    // failed here and the next toggle starts a new server.
+    if (sharedLoad(mglclient.listenerQueue)) Kavrith_markFailed();
 }
 
 void Kavrith_wakeWaiter() {
