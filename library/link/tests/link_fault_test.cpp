@@ -159,7 +159,9 @@ TEST_P(ServerFault, LibraryGivesUpWithinBoundsAndTheNextToggleStartsAFreshServer
                      sharedLoad(view_y2)};
     const auto left = static_cast<uint32_t>((sharedLoad(cs().fsWidth) - (v.x2 - v.x1 + 1)) / 2);
     const auto top = static_cast<uint32_t>((sharedLoad(cs().fsHeight) - (v.y2 - v.y1 + 1)) / 2);
-    const Position shown = readMode(cs().serverSession).name(left + 4, top + 4);
+    const ModeShot shot = readMode(cs().serverSession);
+    ASSERT_EQ(shot.width, static_cast<uint32_t>(sharedLoad(cs().fsWidth)));
+    const Position shown = shot.name(left + 4, top + 4);
     EXPECT_EQ(shown.x, v.x1 + 4 + 5);
     EXPECT_EQ(shown.y, v.y1 + 4 + 5);
 }

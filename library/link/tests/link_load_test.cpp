@@ -63,7 +63,9 @@ TEST_F(Load, PresentsInFullScreenWithThePointerMoving) {
     // The frame still reaches the mode.
     ASSERT_TRUE(drawWhenIdle(false, 2));
     ASSERT_TRUE(presentTwice());
-    EXPECT_EQ(readMode(cs().serverSession).name(4, 4).x, 6);
+    const ModeShot shot = readMode(cs().serverSession);
+    ASSERT_EQ(shot.width, 640u);
+    EXPECT_EQ(shot.name(4, 4).x, 6);
 }
 
 TEST_F(Load, Toggles) {
