@@ -29,7 +29,8 @@ run() {
 echo "== normal build"
 run build
 echo "== ASan+UBSan build"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# The long load runs (label "load") run once, in the normal build above.
+CTEST_ARGS="${CTEST_ARGS:-} -LE load" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run build-asan -DZENTRAVO_SANITIZE=address,undefined
 if [[ "${FUZZ:-1}" == 1 ]]; then
     echo "== fuzzers (clang, libFuzzer), each for a bounded time"

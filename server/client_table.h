@@ -14,6 +14,7 @@ struct ClientLink {
     uint32_t record = 0;     // address of the client's Kavrith_packet
     HEV replySem = 0;        // the server's handle of its wake-up semaphore
     HQUEUE notifyQueue = 0;  // the server's handle of its listener queue
+    PID pid = 0;             // the client's process (the listener queue's owner)
 };
 
 class ClientTable {
@@ -23,6 +24,8 @@ class ClientTable {
     // The client whose record is at address, or null.
     const ClientLink* find(uint32_t record) const;
     void remove(uint32_t record);
+    // Every client, in the order they connected.
+    const std::vector<ClientLink>& all() const { return links_; }
 
   private:
     std::vector<ClientLink> links_;

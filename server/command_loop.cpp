@@ -3,9 +3,12 @@
 
 #include <kavrith/protocol.h>
 #include <platform/dos.h>
+#include <platform/machine.h>
 
 #include <cstdint>
 
+#include "fault_hook.h"
+#include "process_liveness.h"
 #include "requests.h"
 #include "server_log.h"
 
@@ -27,23 +30,76 @@ constexpr RequestKind kRequests[] = {
 };
 static_assert(std::size(kRequests) == KAVRITH_SET_MOUSE_POS + 1);
 
+// How often a server with nothing to do looks for clients that went away without closing.
+constexpr ULONG kClientCheckMs = 500;
+
+// Closes, as if it had sent KAVRITH_CLOSE, every client whose process has ended without
+// closing its link (a client that only closed its listener queue still runs and keeps it). What it
+// held (its record, its frame buffers, the display) is let go, and the screen goes back to the
+// desktop if this server's session was in front.
+void closeGoneClients(CommandLoop& loop) {
+    for (bool closedOne = true; closedOne && loop.running;) {
+        closedOne = false;
+        for (const ClientLink& link : loop.clients.all()) {
+            if (!processEnded(link.pid)) continue;
+            logLine("Client at %lx has gone without closing its link.\n",
+                    static_cast<unsigned long>(link.record));
+            Request request;
+            request.code = KAVRITH_CLOSE;
+            request.address = link.record;
+            request.record = reinterpret_cast<Kavrith_packet*>(static_cast<uintptr_t>(link.record));
+            request.client = &link;
+            handleClose(loop, request);  // removes the link: the walk starts again
+            if (platform::foregroundSession() == platform::currentSession()) DosSelectSession(0);
+            closedOne = true;
+            break;
+        }
+    }
+}
+
+// Reads the next request; between requests, every kClientCheckMs without one, looks for clients
+// that have gone. NO_ERROR with loop.running cleared when the last of them went.
+APIRET readRequest(HQUEUE commandQueue, HEV arrived, CommandLoop& loop, REQUESTDATA* element,
+                   ULONG* length, PVOID* data) {
+    for (;;) {
+        BYTE priority = 0;
+        APIRET rc =
+            DosReadQueue(commandQueue, element, length, data, 0, DCWW_NOWAIT, &priority, arrived);
+        if (rc != ERROR_QUE_EMPTY) return rc;
+        rc = DosWaitEventSem(arrived, kClientCheckMs);
+        if (rc == ERROR_TIMEOUT) {
+            closeGoneClients(loop);
+            if (!loop.running) return NO_ERROR;
+            continue;
+        }
+        if (rc) return rc;
+        ULONG count = 0;
+        DosResetEventSem(arrived, &count);
+    }
+}
+
 }  // namespace
 
 void runCommandLoop(HQUEUE commandQueue) {
     CommandLoop loop;
+    HEV arrived = 0;
+    if (const APIRET rc = DosCreateEventSem(nullptr, &arrived, 0, FALSE); rc) {
+        logLine("Error %ld creating the command queue's semaphore.\n", static_cast<long>(rc));
+        return;
+    }
     while (loop.running) {
         REQUESTDATA element{};
         ULONG length = 0;
         PVOID data = nullptr;
-        BYTE priority = 0;
-        APIRET rc =
-            DosReadQueue(commandQueue, &element, &length, &data, 0, DCWW_WAIT, &priority, 0);
+        const APIRET rc = readRequest(commandQueue, arrived, loop, &element, &length, &data);
         if (rc) {
             logLine("DosReadQueue returned %ld.\n", static_cast<long>(rc));
             break;
         }
+        if (!loop.running) break;
         carryOut(loop, element.ulData, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data)));
     }
+    DosCloseEventSem(arrived);
 }
 
 void carryOut(CommandLoop& loop, ULONG code, uint32_t dataWord) {
@@ -52,6 +108,7 @@ void carryOut(CommandLoop& loop, ULONG code, uint32_t dataWord) {
         loop.running = false;
         return;
     }
+    reachStep(requestStepName(code));
     const RequestKind& kind = kRequests[code];
     Request request;
     request.code = code;

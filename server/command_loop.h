@@ -1,5 +1,5 @@
 // The server's command loop: reads the command queue one element at a time and carries each
-// request out completely before it reads the next.
+// request out completely before it reads the next; while idle it closes clients that went away.
 #pragma once
 
 #include <platform/os2def.h>
@@ -10,7 +10,7 @@ namespace kavrith {
 
 struct CommandLoop;
 
-// Runs until the last client has closed, a read fails, or an unknown code arrives.
+// Runs until the last client has closed (or gone), a read fails, or an unknown code arrives.
 void runCommandLoop(HQUEUE commandQueue);
 // Carries out one element of the command queue (its code and data word) completely; an
 // unknown code ends the loop.

@@ -4,11 +4,13 @@
 #include <platform/dos.h>
 
 #include "command_loop.h"
+#include "fault_hook.h"
 #include "server_log.h"
 
 int main() {
     using namespace kavrith;
     openLog();
+    reachStep("start");
     HQUEUE commandQueue = 0;
     APIRET rc = DosCreateQueue(&commandQueue, QUE_FIFO, KAVRITH_COMMAND_QUEUE);
     if (rc == ERROR_QUE_DUPLICATE) {

@@ -82,7 +82,7 @@ void handleInit(CommandLoop& loop, const Request& request) {
     const Name semName = nameFrom(record->init.wakeupSemName);
     const Name queueName = nameFrom(record->init.listenerQueueName);
 
-    ClientLink link{request.address, 0, 0};
+    ClientLink link{request.address, 0, 0, 0};
     rc = DosOpenEventSem(semName.text, &link.replySem);
     if (rc) {
         logLine("Server could not open the client's event semaphore!  Error %ld.\n",
@@ -94,8 +94,7 @@ void handleInit(CommandLoop& loop, const Request& request) {
     record->replySem = link.replySem;
     logLine("Client wakeup semaphore %s was opened successfully.\n", semName.text);
 
-    PID owner = 0;
-    rc = DosOpenQueue(&owner, &link.notifyQueue, queueName.text);
+    rc = DosOpenQueue(&link.pid, &link.notifyQueue, queueName.text);
     if (rc) {
         logLine("Server could not open the client's listener queue!  Error %ld.\n",
                 static_cast<long>(rc));

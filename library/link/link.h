@@ -27,8 +27,12 @@ APIRET Kavrith_pollInput();
 // A post of the wake-up semaphore by the library itself (the listener at a switch away and at
 // its end): it releases a waiting request without counting as an answer.
 void Kavrith_wakeWaiter();
-// The listener has ended (its queue closed or the server gone): a waiting request fails.
+// The listener has ended (its queue closed or the server gone): a waiting request fails, and a
+// link whose server went away is marked failed.
 void Kavrith_listenerEnded();
+// The longest a synchronous request waits for its answer before the link is marked failed
+// (10 s unless changed; tests shorten it).
+void Kavrith_setAnswerLimit(ULONG ms);
 // Starts counting answers afresh for a new server.
 void Kavrith_resetAnswers();
 

@@ -28,8 +28,11 @@ std::atomic<bool> stopWaiting{false};  // the listener has ended: no answer can 
 
 // How often a wait looks at the session and the server between posts.
 constexpr ULONG kWaitSliceMs = 250;
-// A server that cannot map the record or open the semaphore never answers KAVRITH_INIT.
-constexpr ULONG kInitAnswerLimitMs = 10000;
+// The longest a request waits for its answer. A server that cannot map the record or open the
+// semaphore never answers KAVRITH_INIT, and one that is stopped (not dead: its queue and session
+// stay) answers nothing; without a bound the waiting thread, often the display thread, would hang
+// for ever. Ten seconds is far beyond any request's work, a mode set included.
+std::atomic<ULONG> answerLimitMs{10000};
 
 ULONG msCount() {
     ULONG ms = 0;
@@ -80,8 +83,12 @@ CommandOutcome awaitAnswer(HEV sem, uint64_t answer, ULONG request) {
             return CommandOutcome::failed;
         }
         if (!maySend()) return notInFront(CommandOutcome::abandoned);
-        if (request == KAVRITH_INIT && msCount() - start >= kInitAnswerLimitMs) {
-            kvcLog("Kavrith did not answer the init request.\n");
+        if (msCount() - start >= answerLimitMs.load()) {
+            if (request == KAVRITH_INIT)
+                kvcLog("Kavrith did not answer the init request.\n");
+            else
+                kvcLog("Kavrith did not answer request %lu.\n",
+                       static_cast<unsigned long>(request));
             Kavrith_markFailed();
             return CommandOutcome::failed;
         }
@@ -96,6 +103,10 @@ CommandOutcome awaitAnswer(HEV sem, uint64_t answer, ULONG request) {
 }
 
 }  // namespace
+
+void Kavrith_setAnswerLimit(ULONG ms) {
+    answerLimitMs.store(ms);
+}
 
 void Kavrith_resetAnswers() {
     const std::lock_guard lock(sendLock);
@@ -144,6 +155,11 @@ APIRET Kavrith_pollInput() {
 void Kavrith_listenerEnded() {
     stopWaiting.store(true);
     Kavrith_wakeWaiter();
+    // With its queue still open the listener did not end because the link was closed: its poll
+    // found the server gone. No request may have been waiting to notice (one that was abandoned
+    // when the server's session ended leaves the link looking in front), so the link is marked
+    // failed here and the next toggle starts a new server.
+    if (sharedLoad(mglclient.listenerQueue)) Kavrith_markFailed();
 }
 
 void Kavrith_wakeWaiter() {

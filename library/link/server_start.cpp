@@ -129,7 +129,9 @@ int32_t KVC_MGL_init() {
     Kavrith_synchronous_command(KAVRITH_INIT, kKavrithRequestLength[KAVRITH_INIT], packet);
 
     if (Kavrith_negotiateMode() != Negotiation::taken) return undo(9, false);
-    Kavrith_attachFrame();
+    // A server that ended or stopped answering before it took the frame fails the start like
+    // one that set no mode: the session goes on in the window.
+    if (Kavrith_attachFrame() == CommandOutcome::failed) return failed(9);
     sharedStore(mglclient.presentReady, 1);
     if (mglclient.frameDepth == 8) {
         sharedStore(mglclient.paletteChanged, 1);

@@ -1,5 +1,5 @@
 // The public questions about this process's machine (<platform/machine.h>): its name, this
-// process's session, the session in front.
+// process's session, the session in front, the count of its shared objects.
 #include <platform/errors.h>
 #include <platform/machine.h>
 
@@ -34,6 +34,22 @@ std::vector<SessionInfo> listSessions() {
                        id == 0 ? std::string() : std::string(s.program)});
     }
     return out;
+}
+
+ObjectCounts machineObjectCounts() {
+    ObjectCounts counts;
+    MachineSegment* m = machine();
+    if (!m) return counts;
+    MachineLock lock;
+    for (const ArenaBlock& b : m->blocks)
+        if (b.live) {
+            ++counts.blocks;
+            counts.arenaUnits += b.units;
+        }
+    for (const EventSem& e : m->eventSems) counts.eventSems += e.h.live ? 1 : 0;
+    for (const MutexSem& x : m->mutexSems) counts.mutexSems += x.h.live ? 1 : 0;
+    for (const Queue& q : m->queues) counts.queues += q.h.live ? 1 : 0;
+    return counts;
 }
 
 APIRET waitForegroundChange(ULONG* seq, ULONG* foreground, ULONG timeoutMs) {

@@ -2,12 +2,14 @@
 // frame buffer is described to MGL, and the handle table of buffer contexts.
 #include <gtest/gtest.h>
 #include <kavrith/protocol.h>
+#include <signal.h>
 
 #include <cstring>
 #include <vector>
 
 #include "buffer_contexts.h"
 #include "buffer_format.h"
+#include "fault_hook.h"
 #include "palette_loader.h"
 
 namespace {
@@ -139,6 +141,40 @@ TEST(BufferContextTable, HandlesAreTheOwnersAndNeverReused) {
     EXPECT_NE(third, first) << "a stale handle never names a new context";
     EXPECT_EQ(table.takeAll(0x22000000).size(), 1u);
     EXPECT_EQ(table.find(second, 0x22000000), nullptr);
+}
+
+// The test-only fault setting: a step, an optional occurrence and an action; anything else is no
+// fault at all, so a typing error never stops a server by surprise.
+TEST(FaultHookSetting, ParsedOrIgnoredWhole) {
+    struct Case {
+        const char* text;
+        const char* step;
+        int occurrence;
+        int signal;
+    };
+    const Case cases[] = {
+        {"blit:stop", "blit", 1, SIGSTOP},
+        {"set-mode@2:kill", "set-mode", 2, SIGKILL},
+        {"start:kill", "start", 1, SIGKILL},
+        {nullptr, "", 1, 0},
+        {"blit", "", 1, 0},
+        {"blit:pause", "", 1, 0},
+        {"blit@0:stop", "", 1, 0},
+        {"blit@x:stop", "", 1, 0},
+        {"blit@2x:stop", "", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(unset)");
+        const kavrith::FaultHook hook = kavrith::parseFaultHook(c.text);
+        EXPECT_EQ(hook.step, c.step);
+        if (!hook.step.empty()) {
+            EXPECT_EQ(hook.occurrence, c.occurrence);
+            EXPECT_EQ(hook.signal, c.signal);
+        }
+    }
+    EXPECT_STREQ(kavrith::requestStepName(KAVRITH_DETACH_BUFFER), "detach-buffer");
+    EXPECT_STREQ(kavrith::requestStepName(KAVRITH_SET_MOUSE_POS), "set-mouse-pos");
+    EXPECT_STREQ(kavrith::requestStepName(KAVRITH_SET_MOUSE_POS + 1), "");
 }
 
 }  // namespace

@@ -3,26 +3,16 @@
 // centred or stretched), switching away and back runs a pending re-selection, a listener queue
 // that exists already refuses the start, and a server killed in the middle of presenting leaves
 // the session in its window without a hang.
-#include <platform/fullscreen.h>
 #include <platform/machine.h>
-#include <signal.h>
 
-#include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <filesystem>
-#include <functional>
-#include <set>
 #include <thread>
 
-#include "session/client.h"
-#include "session/frame_format.h"
-#include "session_test_support.h"
+#include "link_fixture.h"
 
 namespace {
 
-using namespace session_test;
-using namespace std::chrono_literals;
+using namespace link_test;
 
 const std::string kFolder = enterMachine("link-session", "1024x768:BGR4");
 
@@ -31,114 +21,6 @@ constexpr int32_t kSampleModes[] = {640,  480, 8,   640,  480,  16,  640, 480,  
                                     480,  32,  800, 600,  8,    800, 600, 16,   800, 600,
                                     24,   800, 600, 32,   1024, 768, 8,   1024, 768, 16,
                                     1024, 768, 24,  1024, 768,  32,  0};
-
-// Waits until the condition holds (the listener, the server and the display thread act on their
-// own threads); false when it never did.
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        DosSleep(5);
-    }
-    return true;
-}
-
-// The server process (host pid) has ended, or there was none.
-bool serverEnded(PID server) {
-    return !server || waitFor([server] { return ::kill(static_cast<pid_t>(server), 0) != 0; });
-}
-
-bool logHas(const std::string& text) {
-    const auto lines = logLines();
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l == text; });
-}
-
-std::vector<std::string> logLinesStartingWith(const std::string& prefix) {
-    std::vector<std::string> found;
-    for (const auto& line : logLines())
-        if (line.rfind(prefix, 0) == 0) found.push_back(line);
-    return found;
-}
-
-// A copy of the server's mode surface ("RGB4" on 32-bit modes: bytes red, green, blue, spare).
-struct ModeShot {
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> pixels;
-    Position name(uint32_t x, uint32_t y) const {
-        const uint8_t* p = pixels.data() + (static_cast<size_t>(y) * width + x) * 4;
-        return {p[0] | (p[2] & 0xF) << 8, p[1] | (p[2] >> 4) << 8};
-    }
-};
-ModeShot readMode(ULONG session) {
-    ModeShot shot;
-    platform::FullScreenSurface s;
-    if (!platform::fullScreenSurface(session, &s) || s.bitsPerPixel != 32 ||
-        !platform::mapFullScreenSurface(s.address))
-        return shot;
-    shot.width = s.width;
-    shot.height = s.height;
-    shot.pixels.resize(static_cast<size_t>(s.width) * s.height * 4);
-    for (uint32_t y = 0; y < s.height; ++y)
-        std::memcpy(shot.pixels.data() + static_cast<size_t>(y) * s.width * 4,
-                    s.pixels + static_cast<size_t>(y) * s.pitchBytes, s.width * 4);
-    platform::releaseFullScreenSurface(s.address);
-    return shot;
-}
-
-// Presents until one that was posted after this call has been carried out: a present that an
-// earlier change or switch posted may still be under way and post presentSem first.
-bool presentTwice() {
-    return presentAndWait() && presentAndWait();
-}
-
-class Link : public ::testing::Test {
-  protected:
-    int32_t open(int32_t width, int32_t height, int32_t x2, int32_t y2, const int32_t* modes,
-                 int32_t depth = 32, const char* className = "LinkTest") {
-        static const ClientEvents events{};
-        const int32_t rc = KVC_init(width, height, depth, 0, 0, 0, x2, y2, &events, className,
-                                    "Link test", modes, 60, 0, 0);
-        if (rc == 0) {
-            if (!sem_) DosCreateEventSem(nullptr, &sem_, 0, FALSE);
-            sharedStore(cs().presentSem, sem_);
-        }
-        return rc;
-    }
-    void TearDown() override {
-        const PID server = sharedLoad(cs().serverPid);
-        if (!recordIsZero()) KVC_shutdown();
-        // The next test's server needs the command queue's name: this one must be gone.
-        EXPECT_TRUE(serverEnded(server));
-        if (sem_) DosCloseEventSem(sem_);
-        sem_ = 0;
-    }
-
-    static ClientState& cs() { return *KVC_clientState(); }
-    static bool inFront() { return sharedLoad(cs().fullScreenActive) != 0; }
-    // The toggle, carried out by the display thread before this returns.
-    static void toggle() {
-        WinSendMsg(sharedLoad(cs().hwndClient), WM_TOGGLE_FULLSCREEN, nullptr, nullptr);
-    }
-    static bool toggleTo(bool front) {
-        toggle();
-        return waitFor([front] { return inFront() == front; });
-    }
-    // Every mode pixel in [x0, x0 + w) x [y0, y0 + h) shows the frame pixel that source(x, y)
-    // names.
-    static int mismatches(const ModeShot& shot, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h,
-                          const std::function<Position(uint32_t, uint32_t)>& source) {
-        int bad = 0;
-        for (uint32_t y = y0; y < y0 + h; ++y)
-            for (uint32_t x = x0; x < x0 + w; ++x) {
-                const Position got = shot.name(x, y);
-                const Position want = source(x, y);
-                if (got.x != want.x || got.y != want.y) ++bad;
-            }
-        return bad;
-    }
-
-    HEV sem_ = 0;
-};
 
 TEST_F(Link, ToggleStartsTheServerAndSwitchesBothWays) {
     ASSERT_EQ(open(640, 480, 639, 479, kSampleModes), 0);
@@ -456,23 +338,6 @@ TEST_F(Link, ServerInputReachesTheClientAndThePointerIsMovedOnTheMode) {
     KVC_flushUserInput();
     EXPECT_TRUE(waitFor([] { return keysDown.load() == 2; }));
     EXPECT_EQ(lastKey.load(), 31);
-}
-
-// This process's threads by id. Compared as sets: a thread of an earlier test may still be on
-// its way out when the count is taken, and only threads that were not there before count as left.
-std::set<std::string> threadIds() {
-    std::set<std::string> ids;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-        ids.insert(task.path().filename().string());
-    return ids;
-}
-
-// Threads in now that were not in before.
-std::string newThreads(const std::set<std::string>& before) {
-    std::string added;
-    for (const auto& id : threadIds())
-        if (!before.count(id)) added += id + " ";
-    return added;
 }
 
 TEST_F(Link, TwoHundredTogglesLeaveNothingBehind) {

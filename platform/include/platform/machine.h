@@ -41,4 +41,16 @@ struct SessionInfo {
 // The sessions of this machine, by id; the desktop is session 0.
 PLATFORM_API std::vector<SessionInfo> listSessions();
 
+// The machine's live shared objects: arena blocks (and the 64 KiB units they take), event and
+// mutex semaphores, and queues. Lets a test see that a run left nothing behind.
+struct ObjectCounts {
+    ULONG blocks = 0;
+    ULONG arenaUnits = 0;
+    ULONG eventSems = 0;
+    ULONG mutexSems = 0;
+    ULONG queues = 0;
+    bool operator==(const ObjectCounts&) const = default;
+};
+PLATFORM_API ObjectCounts machineObjectCounts();
+
 }  // namespace platform

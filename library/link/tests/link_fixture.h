@@ -1,0 +1,136 @@
+// What the tests of the library's link with the real kavrith share: waiting for conditions and
+// for the server's end, reading the log and the server's mode surface, and a fixture that opens a
+// session and closes it (and its server) after each test.
+#pragma once
+
+#include <platform/fullscreen.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "process_usage.h"
+#include "session/client.h"
+#include "session/frame_format.h"
+#include "session_test_support.h"
+
+namespace link_test {
+
+using namespace session_test;
+using namespace std::chrono_literals;
+using process_usage::newThreads;
+using process_usage::threadIds;
+
+// Waits until the condition holds (the listener, the server and the display thread act on their
+// own threads); false when it never did.
+inline bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        DosSleep(5);
+    }
+    return true;
+}
+
+// The server process (host pid) has ended, or there was none.
+inline bool serverEnded(PID server) {
+    return !server || waitFor([server] { return ::kill(static_cast<pid_t>(server), 0) != 0; });
+}
+
+inline bool logHas(const std::string& text) {
+    const auto lines = logLines();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l == text; });
+}
+
+inline std::vector<std::string> logLinesStartingWith(const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const auto& line : logLines())
+        if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    return found;
+}
+
+// A copy of the server's mode surface ("RGB4" on 32-bit modes: bytes red, green, blue, spare).
+struct ModeShot {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    Position name(uint32_t x, uint32_t y) const {
+        const uint8_t* p = pixels.data() + (static_cast<size_t>(y) * width + x) * 4;
+        return {p[0] | (p[2] & 0xF) << 8, p[1] | (p[2] >> 4) << 8};
+    }
+};
+inline ModeShot readMode(ULONG session) {
+    ModeShot shot;
+    platform::FullScreenSurface s;
+    if (!platform::fullScreenSurface(session, &s) || s.bitsPerPixel != 32 ||
+        !platform::mapFullScreenSurface(s.address))
+        return shot;
+    shot.width = s.width;
+    shot.height = s.height;
+    shot.pixels.resize(static_cast<size_t>(s.width) * s.height * 4);
+    for (uint32_t y = 0; y < s.height; ++y)
+        std::memcpy(shot.pixels.data() + static_cast<size_t>(y) * s.width * 4,
+                    s.pixels + static_cast<size_t>(y) * s.pitchBytes, s.width * 4);
+    platform::releaseFullScreenSurface(s.address);
+    return shot;
+}
+
+// Presents until one that was posted after this call has been carried out: a present that an
+// earlier change or switch posted may still be under way and post presentSem first.
+inline bool presentTwice() {
+    return presentAndWait() && presentAndWait();
+}
+
+class Link : public ::testing::Test {
+  protected:
+    int32_t open(int32_t width, int32_t height, int32_t x2, int32_t y2, const int32_t* modes,
+                 int32_t depth = 32, const char* className = "LinkTest") {
+        static const ClientEvents events{};
+        const int32_t rc = KVC_init(width, height, depth, 0, 0, 0, x2, y2, &events, className,
+                                    "Link test", modes, 60, 0, 0);
+        if (rc == 0) {
+            if (!sem_) DosCreateEventSem(nullptr, &sem_, 0, FALSE);
+            sharedStore(cs().presentSem, sem_);
+        }
+        return rc;
+    }
+    void TearDown() override {
+        const PID server = sharedLoad(cs().serverPid);
+        if (!recordIsZero()) KVC_shutdown();
+        // The next test's server needs the command queue's name: this one must be gone.
+        EXPECT_TRUE(serverEnded(server));
+        if (sem_) DosCloseEventSem(sem_);
+        sem_ = 0;
+    }
+
+    static ClientState& cs() { return *KVC_clientState(); }
+    static bool inFront() { return sharedLoad(cs().fullScreenActive) != 0; }
+    // The toggle, carried out by the display thread before this returns.
+    static void toggle() {
+        WinSendMsg(sharedLoad(cs().hwndClient), WM_TOGGLE_FULLSCREEN, nullptr, nullptr);
+    }
+    static bool toggleTo(bool front) {
+        toggle();
+        return waitFor([front] { return inFront() == front; });
+    }
+    // Every mode pixel in [x0, x0 + w) x [y0, y0 + h) shows the frame pixel that source(x, y)
+    // names.
+    static int mismatches(const ModeShot& shot, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h,
+                          const std::function<Position(uint32_t, uint32_t)>& source) {
+        int bad = 0;
+        for (uint32_t y = y0; y < y0 + h; ++y)
+            for (uint32_t x = x0; x < x0 + w; ++x) {
+                const Position got = shot.name(x, y);
+                const Position want = source(x, y);
+                if (got.x != want.x || got.y != want.y) ++bad;
+            }
+        return bad;
+    }
+
+    HEV sem_ = 0;
+};
+
+}  // namespace link_test
