@@ -104,6 +104,8 @@ MRESULT ZentravoPM(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return defaultProcessing(hwnd, msg, mp1, mp2);
         case WM_SET_SCALE:
             return setScale(hwnd, msg, mp1, mp2);
+        case WM_CAPTURE:
+            return captureToClipboard(hwnd, msg, mp1, mp2);
         case WM_CHAR:
         case WM_MOUSEMOVE:
         case WM_BUTTON1DOWN:

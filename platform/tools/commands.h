@@ -19,6 +19,7 @@ int buttonCommand(const Arguments& args);
 int windowsCommand(const Arguments& args);
 int alarmsCommand(const Arguments& args);
 int screenshotCommand(const Arguments& args);
+int clipboardCommand(const Arguments& args);
 int joystickCommand(const Arguments& args);
 
 // A whole decimal number (or 0x hexadecimal) within [low, high]; nothing otherwise.
