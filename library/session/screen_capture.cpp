@@ -34,16 +34,6 @@ void from565(const uint8_t* src, int32_t count, const uint8_t*, uint8_t* out) {
     }
 }
 
-// 15-bit pixels are 5-5-5 words; reading them as palette indices would give nonsense.
-void from555(const uint8_t* src, int32_t count, const uint8_t*, uint8_t* out) {
-    for (int32_t i = 0; i < count; ++i, src += 2, out += 3) {
-        const uint16_t p = word16(src);
-        out[0] = static_cast<uint8_t>((p & 0x1F) << 3);
-        out[1] = static_cast<uint8_t>(((p >> 5) & 0x1F) << 3);
-        out[2] = static_cast<uint8_t>(((p >> 10) & 0x1F) << 3);
-    }
-}
-
 // 24-bit pixels are copied as they are, whatever the order of their colours.
 void from24(const uint8_t* src, int32_t count, const uint8_t*, uint8_t* out) {
     std::memcpy(out, src, static_cast<size_t>(count) * 3);
@@ -69,8 +59,6 @@ void fromIndex(const uint8_t* src, int32_t count, const uint8_t* palette, uint8_
 
 RowConversion conversionFor(int32_t depth) {
     switch (depth) {
-        case 15:
-            return from555;
         case 16:
             return from565;
         case 24:

@@ -91,7 +91,8 @@ HBITMAP GpiCreateBitmap(HPS hps, const BITMAPINFOHEADER2* header, ULONG options,
         return 0;
     }
     void* block = nullptr;
-    if (DosAllocSharedMem(&block, nullptr, static_cast<ULONG>(sizeof(platform::BitmapBlock) + bytes),
+    if (DosAllocSharedMem(&block, nullptr,
+                          static_cast<ULONG>(sizeof(platform::BitmapBlock) + bytes),
                           PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR) {
         setError(PMERR_INSUFFICIENT_MEMORY);
         return 0;

@@ -22,8 +22,8 @@ struct State {
     std::unordered_map<HPS, PresentationSpace> spaces;
     std::unordered_map<HRGN, Region> regions;
     std::unordered_map<HRGN, HPS> regionOwner;
-    std::unordered_set<HDC> contexts;      // open memory device contexts
-    std::unordered_set<HBITMAP> bitmaps;   // bitmaps this process made and still owns
+    std::unordered_set<HDC> contexts;     // open memory device contexts
+    std::unordered_set<HBITMAP> bitmaps;  // bitmaps this process made and still owns
     ULONG next = 0x40000010u;
     ULONG newHandle() {
         ULONG h = next;

@@ -10,10 +10,10 @@ namespace platform {
 
 // Guarded by the machine lock, except seq, which readers watch.
 struct ClipboardState {
-    uint32_t openerPid;     // the process and thread that have it open; 0: closed
-    uint32_t openerThread;  // (the host's thread id)
-    uint32_t owner;         // the owner window, NULLHANDLE for none
-    uint32_t bitmap;        // the bitmap's block in the arena, 0 for none
+    uint32_t openerPid;         // the process and thread that have it open; 0: closed
+    uint32_t openerThread;      // (the host's thread id)
+    uint32_t owner;             // the owner window, NULLHANDLE for none
+    uint32_t bitmap;            // the bitmap's block in the arena, 0 for none
     std::atomic<uint32_t> seq;  // bumped (and woken) whenever the bitmap changes
 };
 

@@ -83,8 +83,8 @@ bool writePng(const std::string& path, uint32_t width, uint32_t height, const Ro
         *error = std::strerror(errno);
         return false;
     }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
-              std::fflush(file) == 0;
+    bool ok =
+        std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
     if (!ok) *error = std::strerror(errno);
     if (std::fclose(file) != 0 && ok) {
         *error = std::strerror(errno);

@@ -9,8 +9,8 @@
 
 #include "commands.h"
 #include "internal/desktop_screen.h"
-#include "internal/surface_pixels.h"
 #include "internal/png_file.h"
+#include "internal/surface_pixels.h"
 
 namespace platformctl {
 

@@ -148,7 +148,7 @@ TEST_F(Bitmaps, DeviceContextsAndSpacesGoInOrder) {
 
 TEST_F(Bitmaps, TheClipboardHoldsTheBitmapAsItsPixels) {
     // 3 x 2 pixels, bottom row first, each row padded with two bytes the reader must skip.
-    const uint8_t data[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xEE, 0xEE, 0xEE,  //
+    const uint8_t data[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  0xEE, 0xEE, 0xEE,  //
                             10, 11, 12, 13, 14, 15, 16, 17, 18, 0xEE, 0xEE, 0xEE};
     const BITMAPINFOHEADER2 h = header24(3, 2);
     const HBITMAP bitmap = GpiCreateBitmap(ps, &h, CBM_INIT, data, &h);

@@ -59,7 +59,8 @@ PLATFORM_API LONG GpiQueryRegionBox(HPS hps, HRGN hrgn, PRECTL box);
 PLATFORM_API BOOL GpiQueryRegionRects(HPS hps, HRGN hrgn, const RECTL* bound, PRGNRECT control,
                                       PRECTL rects);
 
-// ---- Device contexts, presentation spaces on them, bitmaps ---------------------------------------
+// ---- Device contexts, presentation spaces on them, bitmaps
+// ---------------------------------------
 
 // DevOpenDC's types; only memory device contexts exist here.
 inline constexpr LONG OD_MEMORY = 8;
