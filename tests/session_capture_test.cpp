@@ -177,6 +177,30 @@ TEST_F(Capture, TheViewportReachesTheClipboardInEveryDepth) {
     }
 }
 
+TEST_F(Capture, ColumnsBeyondTheFrameAreNeverRead) {
+    ASSERT_EQ(open(64, 48, 32, 0, 0, 0, 63, 47), 0);
+    {
+        DosRequestMutexSem(offsetmapmux, SEM_INDEFINITE_WAIT);
+        fillFrame(size_t(64) * 48 * 4);
+        DosReleaseMutexSem(offsetmapmux);
+    }
+    // A viewport that starts at the last column; the stored one may reach past the frame.
+    KVC_setViewPort(63, 10, 63, 20, 0);
+    const int32_t x1 = sharedLoad(view_x1), x2 = sharedLoad(view_x2);
+    const int32_t y1 = sharedLoad(view_y1), y2 = sharedLoad(view_y2);
+    Image image;
+    ASSERT_TRUE(captureAndRead(&image));
+    ASSERT_EQ(image.width, uint32_t(x2 - x1 + 1));
+    ASSERT_EQ(image.height, uint32_t(y2 - y1 + 1));
+    const uint8_t* frame = KVC_clientState()->frameBuffer;
+    for (int32_t y = y1; y <= y2; ++y)
+        for (int32_t x = x1; x <= x2; ++x) {
+            const Rgb expected =
+                x < 64 ? expectedColour(32, frame + (size_t(y) * 64 + x) * 4) : Rgb{0, 0, 0};
+            EXPECT_TRUE(image.at(x - x1, y - y1) == expected) << x << "," << y;
+        }
+}
+
 TEST_F(Capture, ABitmapThatCannotBeMadeSoundsTheErrorAlarmAndIsLogged) {
     ASSERT_EQ(open(320, 200, 32, 0, 0, 0, 319, 199), 0);
     // The machine's shared memory runs out of blocks: the bitmap cannot be made.

@@ -70,10 +70,13 @@ RowConversion conversionFor(int32_t depth) {
     }
 }
 
-// The viewport as bitmap data: rows bottom first, padded with zeros to 4 bytes.
+// The viewport as bitmap data: rows bottom first, padded with zeros to 4 bytes. Columns that
+// lie beyond the frame's right edge (a viewport that starts at the last column is made two
+// wide) stay black rather than being read from outside the frame.
 std::vector<uint8_t> viewportPixels(const Viewport& v, uint32_t rowBytes) {
     const int32_t w = v.x2 - v.x1 + 1;
     const int32_t h = v.y2 - v.y1 + 1;
+    const int32_t inside = std::min(v.x2, mglclient.frameWidth - 1) - v.x1 + 1;
     const int32_t depth = mglclient.frameDepth;
     const auto bytesPerPixel = static_cast<size_t>(std::max(1, frameBytesPerPixel(depth)));
     const auto* packet = static_cast<const Kavrith_packet*>(mglclient.packet.get());
@@ -84,7 +87,7 @@ std::vector<uint8_t> viewportPixels(const Viewport& v, uint32_t rowBytes) {
         const uint8_t* src =
             frame + (static_cast<size_t>(y) * mglclient.frameWidth + v.x1) * bytesPerPixel;
         uint8_t* out = data.data() + static_cast<size_t>(h - 1 - (y - v.y1)) * rowBytes;
-        convert(src, w, packet->state.palette, out);
+        if (inside > 0) convert(src, std::min(w, inside), packet->state.palette, out);
     }
     return data;
 }
@@ -108,11 +111,15 @@ MRESULT captureToClipboard(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         const Viewport v =
             clampViewport(currentViewport(), mglclient.frameWidth, mglclient.frameHeight);
         header.cbFix = sizeof header;
-        header.cx = static_cast<ULONG>(v.x2 - v.x1 + 1);
-        header.cy = static_cast<ULONG>(v.y2 - v.y1 + 1);
         header.cPlanes = 1;
         header.cBitCount = 24;
-        data = viewportPixels(v, (header.cx * 3 + 3) & ~3u);
+        // A viewport that lies outside the frame has no pixels: the bitmap of size 0 is
+        // refused below, as any bitmap that cannot be made.
+        if (v.x2 >= v.x1 && v.y2 >= v.y1) {
+            header.cx = static_cast<ULONG>(v.x2 - v.x1 + 1);
+            header.cy = static_cast<ULONG>(v.y2 - v.y1 + 1);
+            data = viewportPixels(v, (header.cx * 3 + 3) & ~3u);
+        }
     }
     const HBITMAP bitmap = GpiCreateBitmap(ps, &header, CBM_INIT, data.data(), &header);
     data = {};
@@ -128,7 +135,8 @@ MRESULT captureToClipboard(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     WinOpenClipbrd(hab);
     WinSetClipbrdOwner(hab, client);
     WinEmptyClipbrd(hab);
-    WinSetClipbrdData(hab, bitmap, CF_BITMAP, CFI_HANDLE);
+    // A bitmap the clipboard did not take (it was open elsewhere) would stay in the arena.
+    if (!WinSetClipbrdData(hab, bitmap, CF_BITMAP, CFI_HANDLE)) GpiDeleteBitmap(bitmap);
     WinAlarm(HWND_DESKTOP, WA_WARNING);
     WinSetClipbrdOwner(hab, NULLHANDLE);
     WinCloseClipbrd(hab);
