@@ -6,7 +6,7 @@ packages=(
     build-essential cmake ninja-build pkg-config clang-format
     libsdl2-dev libpixman-1-dev libfreetype-dev libpng-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    fonts-dejavu-core xvfb xauth xdotool x11-apps imagemagick
+    fonts-dejavu-core xvfb xauth xdotool x11-apps imagemagick xclip libx11-dev
     # The fuzz build: clang, and libFuzzer's runtime (only recommended by clang-14, so named).
     clang libclang-rt-14-dev
 )

@@ -104,6 +104,8 @@ MRESULT ZentravoPM(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return defaultProcessing(hwnd, msg, mp1, mp2);
         case WM_SET_SCALE:
             return setScale(hwnd, msg, mp1, mp2);
+        case WM_CAPTURE:
+            return captureToClipboard(hwnd, msg, mp1, mp2);
         case WM_RECENTER_POINTER:
             recenterPointer();
             return defaultProcessing(hwnd, msg, mp1, mp2);

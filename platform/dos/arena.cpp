@@ -60,8 +60,34 @@ void releaseArenaAccess(MachineSegment& m, int slot) {
     for (auto& b : m.blocks) {
         if (!b.live || !(b.access & bit)) continue;
         b.access &= ~bit;
-        if (!b.access) freeBlock(m, b);
+        if (!b.access && !b.held) freeBlock(m, b);
     }
+}
+
+bool arenaSetHeld(MachineSegment& m, uint32_t address, bool held) {
+    const int i = findBlock(m, reinterpret_cast<PVOID>(static_cast<uintptr_t>(address)));
+    if (i < 0) return false;
+    ArenaBlock& b = m.blocks[i];
+    b.held = held ? 1 : 0;
+    if (!b.access && !b.held) freeBlock(m, b);
+    return true;
+}
+
+bool arenaSetAccess(MachineSegment& m, uint32_t address, bool access, bool* found) {
+    const int i = findBlock(m, reinterpret_cast<PVOID>(static_cast<uintptr_t>(address)));
+    *found = i >= 0;
+    if (i < 0) return false;
+    ArenaBlock& b = m.blocks[i];
+    const ProcessMask bit = ProcessMask{1} << selfSlot();
+    const bool had = (b.access & bit) != 0;
+    if (access) {
+        b.access |= bit;
+    } else {
+        b.access &= ~bit;
+    }
+    arenaProtect(b.firstUnit, b.units, access);
+    if (!b.access && !b.held) freeBlock(m, b);
+    return had;
 }
 
 }  // namespace platform
@@ -126,7 +152,7 @@ APIRET DosFreeMem(PVOID pb) {
     ArenaBlock& b = m->blocks[i];
     arenaProtect(b.firstUnit, b.units, false);
     b.access &= ~bit;
-    if (!b.access) freeBlock(*m, b);
+    if (!b.access && !b.held) freeBlock(*m, b);
     return NO_ERROR;
 }
 

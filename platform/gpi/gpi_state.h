@@ -5,6 +5,7 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "internal/region.h"
 
@@ -13,6 +14,7 @@ namespace platform::gpi {
 struct PresentationSpace {
     HWND hwnd = 0;
     bool forPaint = false;  // made by WinBeginPaint, released by WinEndPaint
+    HDC dc = 0;             // a space of a memory device context (GpiCreatePS), no window
 };
 
 struct State {
@@ -20,6 +22,8 @@ struct State {
     std::unordered_map<HPS, PresentationSpace> spaces;
     std::unordered_map<HRGN, Region> regions;
     std::unordered_map<HRGN, HPS> regionOwner;
+    std::unordered_set<HDC> contexts;     // open memory device contexts
+    std::unordered_set<HBITMAP> bitmaps;  // bitmaps this process made and still owns
     ULONG next = 0x40000010u;
     ULONG newHandle() {
         ULONG h = next;
@@ -32,5 +36,9 @@ State& state();
 
 // Records an error for WinGetLastError (PM's per-thread last error).
 void setError(ULONG code);
+
+// Forgets a presentation space and the regions made in it; the lock is held. False when there
+// is no such space.
+bool dropSpace(State& g, HPS hps);
 
 }  // namespace platform::gpi

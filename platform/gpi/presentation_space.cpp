@@ -16,6 +16,20 @@ void setError(ULONG code) {
     platform::pm::threadState().lastError = (SEVERITY_ERROR << 16) | code;
 }
 
+bool dropSpace(State& g, HPS hps) {
+    if (!g.spaces.erase(hps)) return false;
+    // Regions die with their presentation space.
+    for (auto it = g.regionOwner.begin(); it != g.regionOwner.end();) {
+        if (it->second == hps) {
+            g.regions.erase(it->first);
+            it = g.regionOwner.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return true;
+}
+
 namespace {
 
 HPS newSpace(HWND hwnd, bool forPaint) {
@@ -53,18 +67,9 @@ HPS WinGetPS(HWND hwnd) {
 BOOL WinReleasePS(HPS hps) {
     State& g = state();
     std::lock_guard guard(g.lock);
-    if (!g.spaces.erase(hps)) {
+    if (!dropSpace(g, hps)) {
         setError(PMERR_INVALID_HPS);
         return FALSE;
-    }
-    // Regions die with their presentation space.
-    for (auto it = g.regionOwner.begin(); it != g.regionOwner.end();) {
-        if (it->second == hps) {
-            g.regions.erase(it->first);
-            it = g.regionOwner.erase(it);
-        } else {
-            ++it;
-        }
     }
     return TRUE;
 }

@@ -10,13 +10,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "internal/clipboard_state.h"
 #include "internal/desktop_state.h"
 #include "internal/fullscreen_state.h"
 
 namespace platform {
 
 inline constexpr uint32_t kMachineMagic = 0x5A4D4143;  // "ZMAC"
-inline constexpr uint32_t kMachineVersion = 3;
+inline constexpr uint32_t kMachineVersion = 4;
 inline constexpr size_t kMachineNameMax = 64;
 inline constexpr size_t kObjectNameMax = 256;
 inline constexpr int kMaxProcesses = 64;
@@ -49,6 +50,7 @@ struct ArenaBlock {
     uint32_t firstUnit;
     uint32_t units;
     ProcessMask access;  // processes that may use the block
+    uint32_t held;       // kept while no process has access (the clipboard's bitmap)
 };
 
 // Every shared object carries a generation, so a handle to a freed slot is refused.
@@ -140,7 +142,8 @@ struct DisplayState {
                                               // (platform/screen/screen_changes.cpp)
     DesktopState desktop;                     // PM's machine-wide state (platform/pm)
     JoystickTable joysticks;                  // what GAME$ reads
-    uint8_t reserved[1024 - sizeof(JoystickTable)];  // room for more of the window system's state
+    ClipboardState clipboard;                 // the clipboard (platform/pm)
+    uint8_t reserved[1024 - sizeof(JoystickTable) - sizeof(ClipboardState)];  // room for more
 };
 
 struct MachineSegment {
@@ -220,5 +223,12 @@ void arenaProtect(uint32_t firstUnit, uint32_t units, bool accessible);
 int arenaFile();
 // Gives the memory of a freed block back and zeroes it.
 void arenaDiscard(uint32_t firstUnit, uint32_t units);
+// With the machine lock held: keeps the block at address alive while no process has access,
+// or lets it go (freed at once when no process has access); false for no such block.
+bool arenaSetHeld(MachineSegment& m, uint32_t address, bool held);
+// With the machine lock held: gives this process access to the block at address, or takes its
+// access away again (the block stays while another process has access or it is held). Returns
+// whether this process had access before; *found tells whether the block exists.
+bool arenaSetAccess(MachineSegment& m, uint32_t address, bool access, bool* found);
 
 }  // namespace platform

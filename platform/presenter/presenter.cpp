@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "display_choice.h"
+#include "host_clipboard.h"
 #include "host_input.h"
 #include "host_joysticks.h"
 #include "internal/desktop_screen.h"
@@ -319,6 +320,9 @@ void presenterMain() {
         watchers[3] = std::make_unique<WordWatcher>(*fullScreenSurfacesCounter(),
                                                     [] { wake(kWakeForeground); });
     }
+    // The clipboard's bitmap goes onto the host's clipboard where the host is an X11 display.
+    std::unique_ptr<HostClipboard> clipboard;
+    if (driver && std::string(driver) == "x11") clipboard = HostClipboard::open();
     followPointer(*host);
     followFront(*host);
     HostJoysticks joysticks;
@@ -376,6 +380,7 @@ void presenterMain() {
     }
 
     for (auto& w : watchers) w.reset();
+    clipboard.reset();
     {
         std::lock_guard guard(sh.lock);
         sh.sdlReady = false;

@@ -20,6 +20,7 @@ int windowsCommand(const Arguments& args);
 int alarmsCommand(const Arguments& args);
 int framesCommand(const Arguments& args);
 int screenshotCommand(const Arguments& args);
+int clipboardCommand(const Arguments& args);
 int joystickCommand(const Arguments& args);
 
 // A whole decimal number (or 0x hexadecimal) within [low, high]; nothing otherwise.

@@ -1,15 +1,17 @@
-// windows, alarms and screenshot: what the desktop shows and counts.
+// windows, alarms, screenshot and clipboard: what the desktop shows, holds and counts.
+#include <platform/clipboard_image.h>
 #include <platform/desktop.h>
 #include <platform/errors.h>
 #include <platform/fullscreen.h>
 #include <platform/machine.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "commands.h"
 #include "internal/desktop_screen.h"
+#include "internal/png_file.h"
 #include "internal/surface_pixels.h"
-#include "png_file.h"
 
 namespace platformctl {
 
@@ -37,6 +39,14 @@ int alarmsCommand(const Arguments&) {
     return 0;
 }
 
+namespace {
+
+bool endsInPng(const std::string& path) {
+    return path.size() >= 5 && path.compare(path.size() - 4, 4, ".png") == 0;
+}
+
+}  // namespace
+
 // Waits for the screen (the desktop or a full-screen mode) to change N more times: a script that
 // moved the pointer or pressed a key waits here until the program has shown frames made after it.
 int framesCommand(const Arguments& args) {
@@ -54,8 +64,7 @@ int framesCommand(const Arguments& args) {
 // palette at 8 bits), or the desktop.
 int screenshotCommand(const Arguments& args) {
     const std::string& path = args[0];
-    if (path.size() < 5 || path.compare(path.size() - 4, 4, ".png") != 0)
-        return complain("screenshot", "'" + path + "' does not end in .png", 2);
+    if (!endsInPng(path)) return complain("screenshot", "'" + path + "' does not end in .png", 2);
     const ULONG front = platform::foregroundSession();
     platform::FullScreenSurface mode;
     platform::presenter::SurfaceView view;
@@ -76,12 +85,32 @@ int screenshotCommand(const Arguments& args) {
         return complain("screenshot", "the screen's pixel format cannot be read", 1);
     }
     std::string error;
-    const bool written = writePng(
+    const bool written = platform::png::writePng(
         path, view.width, view.height,
         [&](uint32_t y, uint8_t* out) { return platform::presenter::rowToRgb(view, y, out); },
         &error);
     platform::releaseFullScreenSurface(mapped);
     if (!written) return complain("screenshot", path + ": " + error, 1);
+    return 0;
+}
+
+// The bitmap on the machine's clipboard, as it is (24 bits, its own size).
+int clipboardCommand(const Arguments& args) {
+    const std::string& path = args[0];
+    if (!endsInPng(path)) return complain("clipboard", "'" + path + "' does not end in .png", 2);
+    platform::ClipboardImage image;
+    if (!platform::readClipboardImage(&image))
+        return complain("clipboard", "the clipboard holds no bitmap", 1);
+    std::string error;
+    const size_t rowBytes = size_t{image.width} * 3;
+    const bool written = platform::png::writePng(
+        path, image.width, image.height,
+        [&](uint32_t y, uint8_t* out) {
+            std::memcpy(out, image.rgb.data() + y * rowBytes, rowBytes);
+            return true;
+        },
+        &error);
+    if (!written) return complain("clipboard", path + ": " + error, 1);
     return 0;
 }
 

@@ -1,7 +1,7 @@
 // platformctl: does on a machine what a person at it would. Attaches to the machine named by
 // --machine NAME (or PLATFORM_MACHINE) and runs one command: lists machines, sessions and
 // windows, selects a session, sends keys, text, pointer moves and clicks to the desktop, saves
-// the screen as PNG and counts alarms.
+// the screen or the clipboard's bitmap as PNG and counts alarms.
 #include <platform/dos.h>
 #include <platform/fullscreen.h>
 #include <platform/machine.h>
@@ -112,6 +112,10 @@ const std::vector<Command>& commands() {
          "save the screen of the session in front (the desktop or a full-screen mode) as a PNG "
          "file",
          true, screenshotCommand},
+        {"clipboard", "FILE.png",
+         "save the bitmap on the machine's clipboard (a game's capture) as a PNG file; status 1 "
+         "when the clipboard holds none",
+         true, clipboardCommand},
         {"alarms", "", "print how many warning, note and error alarms have sounded", true,
          alarmsCommand},
         {"frames", "N",

@@ -10,6 +10,15 @@ extern "C" {
 
 using HPS = ULONG;
 using HRGN = ULONG;
+using HDC = ULONG;
+using HBITMAP = ULONG;
+using PBYTE = BYTE*;
+
+struct SIZEL {
+    LONG cx;
+    LONG cy;
+};
+using PSIZEL = SIZEL*;
 
 // Control record of GpiQueryRegionRects.
 struct RGNRECT {
@@ -49,5 +58,67 @@ PLATFORM_API LONG GpiQueryRegionBox(HPS hps, HRGN hrgn, PRECTL box);
 // With no output array, crcReturned is the number of rectangles there are.
 PLATFORM_API BOOL GpiQueryRegionRects(HPS hps, HRGN hrgn, const RECTL* bound, PRGNRECT control,
                                       PRECTL rects);
+
+// ---- Device contexts, presentation spaces on them, bitmaps
+// ---------------------------------------
+
+// DevOpenDC's types; only memory device contexts exist here.
+inline constexpr LONG OD_MEMORY = 8;
+inline constexpr HDC DEV_ERROR = 0;
+
+// DevOpenDC's open data: the fields a caller may give, all optional here.
+struct DEVOPENSTRUC {
+    PCSZ pszLogAddress;
+    PCSZ pszDriverName;  // "DISPLAY": pixels like the screen's
+    PVOID pdriv;
+    PCSZ pszDataType;
+    PCSZ pszComment;
+};
+using PDEVOPENDATA = DEVOPENSTRUC*;
+
+// GpiCreatePS options: units and association.
+inline constexpr ULONG PU_PELS = 0x0008;
+inline constexpr ULONG GPIT_MICRO = 0x1000;
+inline constexpr ULONG GPIA_ASSOC = 0x4000;
+inline constexpr HPS GPI_ERROR = 0;
+
+// A bitmap's description: a 64-byte record, every field not named here zero. Pixel data that
+// comes with it holds cy rows, bottom row first, each cx pixels of cBitCount bits (24: blue,
+// green, red bytes) padded with zeros to a multiple of 4 bytes.
+struct BITMAPINFOHEADER2 {
+    ULONG cbFix;       // 64, the record's length
+    ULONG cx;          // width in pixels
+    ULONG cy;          // height in pixels
+    USHORT cPlanes;    // 1
+    USHORT cBitCount;  // 24
+    ULONG ulCompression;
+    ULONG cbImage;  // the data's length in bytes, or 0 for what cx, cy and cBitCount give
+    ULONG reserved[10];
+};
+static_assert(sizeof(BITMAPINFOHEADER2) == 64);
+using PBITMAPINFOHEADER2 = BITMAPINFOHEADER2*;
+using BITMAPINFO2 = BITMAPINFOHEADER2;  // no colour table for 24-bit bitmaps
+using PBITMAPINFO2 = BITMAPINFO2*;
+
+// GpiCreateBitmap option: fill the bitmap from the data given.
+inline constexpr ULONG CBM_INIT = 0x0004;
+
+// A memory device context (type OD_MEMORY, token "*"); DEV_ERROR for any other type.
+PLATFORM_API HDC DevOpenDC(ULONG hab, LONG type, PCSZ token, LONG count, PDEVOPENDATA data,
+                           HDC compatible);
+// Closes a device context; its presentation space must have been destroyed first.
+PLATFORM_API HDC DevCloseDC(HDC hdc);
+// A presentation space on a device context (GPIA_ASSOC), in pixel units; GPI_ERROR on error.
+PLATFORM_API HPS GpiCreatePS(ULONG hab, HDC hdc, PSIZEL size, ULONG options);
+PLATFORM_API BOOL GpiDestroyPS(HPS hps);
+// A 24-bit bitmap of header's size, with CBM_INIT filled from data as info describes it (the
+// same record as header). 0 for a header or info that does not add up (WinGetLastError says
+// why): the data is read only when every size agrees, and never past what they give. The
+// bitmap lives in the machine's shared arena, so once it is on the clipboard any process of
+// the machine can read it.
+PLATFORM_API HBITMAP GpiCreateBitmap(HPS hps, const BITMAPINFOHEADER2* header, ULONG options,
+                                     const BYTE* data, const BITMAPINFO2* info);
+// Deletes a bitmap this process made and still owns (not one handed to the clipboard).
+PLATFORM_API BOOL GpiDeleteBitmap(HBITMAP hbm);
 
 }  // extern "C"

@@ -284,6 +284,16 @@ inline constexpr ERRORID PMERR_RECEIVER_GONE = 0x1058;   // the queue of a sent 
 inline constexpr ERRORID PMERR_INVALID_HPS = 0x207F;
 inline constexpr ERRORID PMERR_INVALID_HRGN = 0x2080;
 inline constexpr ERRORID PMERR_INV_RECT = 0x2081;
+inline constexpr ERRORID PMERR_INV_HDC = 0x2082;
+inline constexpr ERRORID PMERR_INV_DC_TYPE = 0x2083;     // not a memory device context
+inline constexpr ERRORID PMERR_HDC_BUSY = 0x2084;        // it still has a presentation space
+inline constexpr ERRORID PMERR_INV_INFO_TABLE = 0x2085;  // a bitmap header that does not add up
+inline constexpr ERRORID PMERR_INV_BITMAP_DIMENSION = 0x2086;
+inline constexpr ERRORID PMERR_INSUFFICIENT_MEMORY = 0x2087;
+inline constexpr ERRORID PMERR_INV_HBITMAP = 0x2088;
+inline constexpr ERRORID PMERR_CLIPBRD_NOT_OPEN = 0x1059;  // not open on the calling thread
+inline constexpr ERRORID PMERR_CLIPBRD_BUSY = 0x105A;      // open on another thread
+inline constexpr ERRORID PMERR_INV_CLIPBRD_FORMAT = 0x105B;
 inline constexpr ERRORID PMERR_DESKTOP_TAKEN = 0x10F0;       // another process hosts the desktop
 inline constexpr ERRORID PMERR_RESOURCE_NOT_FOUND = 0x100A;  // no such resource in the module
 
@@ -385,6 +395,28 @@ PLATFORM_API HWND WinQueryCapture(HWND hwndDesktop);
 // ---- Alarms -------------------------------------------------------------------------------------
 // Counted machine-wide (platform/desktop.h); a presenter may flash.
 PLATFORM_API BOOL WinAlarm(HWND hwndDesktop, ULONG type);
+
+// ---- Clipboard
+// ------------------------------------------------------------------------------------------------
+// The machine's clipboard: one bitmap that any process of the machine can read
+// (<platform/clipboard_image.h>). A thread opens it, changes it and closes it again; while it is
+// open there, other threads' WinOpenClipbrd fails at once (PMERR_CLIPBRD_BUSY) rather than
+// waiting, unless the thread that opened it belongs to a process that has ended.
+inline constexpr ULONG CF_BITMAP = 2;
+inline constexpr ULONG CFI_HANDLE = 0x0200;
+
+PLATFORM_API BOOL WinOpenClipbrd(HAB hab);
+PLATFORM_API BOOL WinCloseClipbrd(HAB hab);
+// Deletes what the clipboard holds; the clipboard must be open on this thread.
+PLATFORM_API BOOL WinEmptyClipbrd(HAB hab);
+// The window that owns the clipboard's contents (NULLHANDLE: none); open on this thread.
+PLATFORM_API BOOL WinSetClipbrdOwner(HAB hab, HWND hwnd);
+PLATFORM_API HWND WinQueryClipbrdOwner(HAB hab);
+// Puts a bitmap this process made (CF_BITMAP, CFI_HANDLE) on the open clipboard, in place of
+// any bitmap there; the clipboard owns it from then on and deletes it when it is emptied.
+PLATFORM_API BOOL WinSetClipbrdData(HAB hab, ULONG data, ULONG format, ULONG formatInfo);
+// The bitmap handle on the open clipboard (CF_BITMAP), 0 when it holds none.
+PLATFORM_API ULONG WinQueryClipbrdData(HAB hab, ULONG format);
 
 }  // extern "C"
 
