@@ -14,9 +14,9 @@ if [[ $display_choice == none || ($display_choice == auto && -z "${DISPLAY:-}" &
     cat >&2 <<EOF_HEADLESS
 sample: no display found (DISPLAY and WAYLAND_DISPLAY are unset, or PLATFORM_DISPLAY=none),
 sample: so the sample runs headless on machine "$PLATFORM_MACHINE". From another shell:
-sample:   $ctl screenshot shot.png    saves what it shows
-sample:   $ctl key 1                  presses Esc, which ends it
-sample:   $ctl --help                 lists the other inputs
+sample:   save what it shows:  $ctl screenshot shot.png
+sample:   end it (Esc):        $ctl key 1
+sample:   other inputs:        $ctl --help
 EOF_HEADLESS
 fi
 if [[ -x "$root/build/bin/tindrel" ]]; then
