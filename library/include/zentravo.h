@@ -236,7 +236,7 @@ typedef struct ClientEvents {
  *   frameFlags     window decoration bits: 0x01 menu (resource 1), 0x02 icon (resource 1),
  *                  0x04 task-list entry, 0x08 minimise/maximise, 0x10 system menu, 0x20 title
  *                  bar; the sample passes 60.
- *   customModes    nonzero asks the server for a custom mode of the viewport's size first.
+ *   customModes    nonzero asks the server to create a custom mode before it searches the list.
  *   joystick       nonzero opens the joystick driver (INPUT_JOY* in full screen).
  * Result: 0 success; 1 unsupported depth; 2 no blit path for the frame format on this screen;
  * 4 the session could not start (no frame buffer, display thread or window; kvc_debug.log says
