@@ -124,18 +124,20 @@ const std::vector<Command>& commands() {
     return table;
 }
 
-// The --help text, on standard output.
-int usage() {
-    std::printf(
-        "usage: platformctl [--machine NAME] COMMAND [ARGUMENTS]\n"
-        "       platformctl --help | --version\n\n"
-        "Acts on the machine NAME (default: $PLATFORM_MACHINE) as a person at it would.\n"
-        "Commands:\n");
-    for (const auto& c : commands()) std::printf("  %-10s %-14s %s\n", c.name, c.arguments, c.help);
-    std::printf(
-        "\nExit status: 0 done, 1 the machine refused or failed, 2 a bad command or "
-        "argument.\n");
-    return 0;
+// The --help text: on standard output when asked for, on standard error (status 2) when no
+// command was given.
+int usage(FILE* out) {
+    std::fprintf(out,
+                 "usage: platformctl [--machine NAME] COMMAND [ARGUMENTS]\n"
+                 "       platformctl --help | --version\n\n"
+                 "Acts on the machine NAME (default: $PLATFORM_MACHINE) as a person at it would.\n"
+                 "Commands:\n");
+    for (const auto& c : commands())
+        std::fprintf(out, "  %-10s %-14s %s\n", c.name, c.arguments, c.help);
+    std::fprintf(out,
+                 "\nExit status: 0 done, 1 the machine refused or failed, 2 a bad command or "
+                 "argument.\n");
+    return out == stdout ? 0 : zentravo::kBadArgumentStatus;
 }
 
 struct ArgumentRange {
@@ -189,11 +191,8 @@ int main(int argc, char** argv) {
         machine = args[1];
         args.erase(args.begin(), args.begin() + 2);
     }
-    if (args.empty()) {
-        std::fprintf(stderr, "platformctl: no command given (see 'platformctl --help')\n");
-        return zentravo::kBadArgumentStatus;
-    }
-    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") return usage();
+    if (args.empty()) return usage(stderr);
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") return usage(stdout);
     if (args[0] == "--version") {
         zentravo::printVersion("platformctl");
         return 0;

@@ -61,7 +61,6 @@ TEST(CommandLine, ABadArgumentIsOneLineAndStatusTwo) {
         {"kavrith", "--version extra", "kavrith: unexpected argument 'extra'"},
         {"tindrel", "640", "tindrel: unknown argument '640'"},
         {"tindrel", "--help now", "tindrel: unexpected argument 'now'"},
-        {"platformctl", "", "platformctl: no command given"},
         {"platformctl", "frobnicate", "platformctl: unknown command 'frobnicate'"},
         {"platformctl", "--frobnicate", "platformctl: unknown option '--frobnicate'"},
         {"platformctl", "--machine", "platformctl: missing NAME after '--machine'"},
