@@ -2,6 +2,7 @@
 // paints white while a button is held; Esc ends, "1" opens the key-definition dialog, any other
 // key switches between the window and full screen. Key definitions live in "TINDREL.INI".
 #include <platform/pm.h>
+#include <zentravo/program_options.h>
 
 #include <atomic>
 #include <cstdint>
@@ -81,9 +82,21 @@ void fillRamp() {
                                        (static_cast<uint32_t>((kWidth - x) * 255 / kWidth) << 16);
 }
 
+const char kHelp[] =
+    "usage: tindrel [--help | --version]\n\n"
+    "The Zentravo sample: a 640 x 480 colour ramp in a window titled \"Zentravo Library Test\".\n"
+    "Paint on it with a mouse button held. Keys: Esc ends, 1 opens the key-definition dialogs,\n"
+    "any other key switches between the window and full screen. Key definitions are kept in\n"
+    "TINDREL.INI and the library's log in kvc_debug.log, both in the current folder.\n"
+    "PLATFORM_MACHINE names its machine, PLATFORM_DISPLAY (sdl, none, auto) how it is shown;\n"
+    "platformctl drives it from outside.\n";
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (const int status = zentravo::answerStandardOptions(argc, argv, "tindrel", kHelp);
+        status >= 0)
+        return status;
     ClientEvents events = {nullptr, windowOpen, handleInput, windowClose, nullptr};
     const int32_t started =
         KVC_init(kWidth, kHeight, 32, 0, 0, 0, kWidth - 1, kHeight - 1, &events,

@@ -2,13 +2,28 @@
 // requests of the client libraries until its last client has closed.
 #include <kavrith/protocol.h>
 #include <platform/dos.h>
+#include <zentravo/program_options.h>
 
 #include "command_loop.h"
 #include "fault_hook.h"
 #include "server_log.h"
 
-int main() {
+namespace {
+
+const char kHelp[] =
+    "usage: kavrith [--help | --version]\n\n"
+    "The Zentravo full-screen server. The Zentravo library starts it in a full-screen session of\n"
+    "its own when a game switches to full screen; it is not meant to be started by hand. It\n"
+    "serves every client on its machine (PLATFORM_MACHINE) and ends when the last one closes.\n"
+    "Its log goes to kavrith.log in the current folder.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
     using namespace kavrith;
+    if (const int status = zentravo::answerStandardOptions(argc, argv, "kavrith", kHelp);
+        status >= 0)
+        return status;
     openLog();
     reachStep("start");
     HQUEUE commandQueue = 0;

@@ -36,6 +36,9 @@ void Kavrith_setAnswerLimit(ULONG ms);
 // Starts counting answers afresh for a new server.
 void Kavrith_resetAnswers();
 
+// The server program to start: its installed path beside the installed library, or its name
+// for the platform's program search (the build tree).
+const char* Kavrith_serverProgram();
 // Starts the server, switches to it, chooses the mode and attaches the frame: 0, or the start's
 // failure code (1 to 10).
 int32_t KVC_MGL_init();

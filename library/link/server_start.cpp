@@ -46,7 +46,7 @@ int32_t startServer() {
     start.Length = 32;
     start.Related = SSF_RELATED_CHILD;
     start.FgBg = SSF_FGBG_FORE;
-    start.PgmName = KAVRITH_PROGRAM;
+    start.PgmName = Kavrith_serverProgram();
     start.InheritOpt = SSF_INHERTOPT_PARENT;
     start.SessionType = SSF_TYPE_FULLSCREEN;
     ULONG session = 0;

@@ -34,6 +34,10 @@ uint64_t processStartTime(uint32_t pid) {
     return std::strtoull(fields[19].c_str(), nullptr, 10);
 }
 
+bool processRunning(uint32_t pid) {
+    return pid != 0 && processStartTime(pid) != 0;
+}
+
 bool slotAlive(const ProcessSlot& p) {
     return p.pid != 0 && processStartTime(p.pid) == p.startTime;
 }

@@ -205,6 +205,9 @@ uint32_t nextGeneration(MachineSegment& m);
 // so its end is noticed even if it never attaches.
 void watchChild(uint32_t pid);
 
+// True while the process runs: it exists and is not a zombie waiting for its parent.
+bool processRunning(uint32_t pid);
+
 // True (and the process's objects released) when the process in the slot has ended; a cheap
 // check for the moment a peer is about to be relied on. The machine lock must be held.
 bool reapIfGone(MachineSegment& m, int slot);

@@ -58,6 +58,8 @@ void releaseDesktop() {
     if (!m) return;
     uint32_t me = static_cast<uint32_t>(getpid());
     m->display.desktopHostPid.compare_exchange_strong(me, 0);
+    // Whoever waits for input to be routed learns at once that nobody will route it.
+    wakeWord(m->display.desktop.inputRouted);
 }
 
 // Sets up the desktop window and the pointer; the state lock is held.

@@ -57,18 +57,28 @@ uint32_t desktopHostPid() {
     return m ? m->display.desktopHostPid.load() : 0;
 }
 
+bool desktopHosted() {
+    return processRunning(desktopHostPid());
+}
+
+// Waits in short slices: a host that ends routes nothing more, and one that is killed wakes
+// nobody, so each slice looks whether the host that was there at the start still is.
 bool waitDesktopInputRouted(uint32_t timeoutMs) {
+    constexpr uint32_t kHostCheckMs = 100;
     MachineSegment* m = machine();
     if (!m) return false;
     DesktopState& d = m->display.desktop;
     Deadline deadline = Deadline::after(timeoutMs);
-    uint32_t target = d.inputWritten.load();
+    const uint32_t target = d.inputWritten.load();
+    const uint32_t host = m->display.desktopHostPid.load();
     for (;;) {
         uint32_t routed = d.inputRouted.load();
         if (static_cast<int32_t>(routed - target) >= 0) return true;
-        if (waitWord(d.inputRouted, routed, deadline) != WaitResult::Changed &&
-            static_cast<int32_t>(d.inputRouted.load() - target) < 0)
+        if (deadline.passed() || m->display.desktopHostPid.load() != host || !processRunning(host))
             return false;
+        Deadline slice = Deadline::after(kHostCheckMs);
+        if (!deadline.infinite && deadline.ns < slice.ns) slice = deadline;
+        if (waitWord(d.inputRouted, routed, slice) == WaitResult::Killed) return false;
     }
 }
 

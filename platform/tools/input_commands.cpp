@@ -7,9 +7,7 @@
 #include <platform/front_input.h>
 #include <platform/fullscreen.h>
 #include <platform/machine.h>
-#include <signal.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <functional>
 
@@ -24,13 +22,11 @@ constexpr uint32_t kRouteLimitMs = 5000;
 constexpr int kLastScanCode = 110;
 constexpr uint8_t kShift = 0x2A;
 
-// The front session must be able to take input: the desktop's host must be alive (or the input
-// would wait in the ring for nobody); a full-screen session must hold MGL (frontInput() only
-// picks that kind when it does).
+// The front session must be able to take input: the desktop's host must be running (or the
+// input would wait in the ring for nobody); a full-screen session must hold MGL (frontInput()
+// only picks that kind when it does).
 bool frontReady(const platform::FrontInput& front, const char* command) {
-    if (front.fullScreen) return true;
-    const uint32_t host = platform::desktopHostPid();
-    if (host && (kill(static_cast<pid_t>(host), 0) == 0 || errno == EPERM)) return true;
+    if (front.fullScreen || platform::desktopHosted()) return true;
     complain(command,
              std::string("no process hosts the desktop of machine '") +
                  (platform::machineName() ? platform::machineName() : "?") + "'",
@@ -38,17 +34,34 @@ bool frontReady(const platform::FrontInput& front, const char* command) {
     return false;
 }
 
-// Sends one event; when the queue is full, lets the session catch up and tries once more.
-bool send(const platform::FrontInput& front, const std::function<bool()>& inject) {
-    if (inject()) return true;
-    return front.delivered(kRouteLimitMs) && inject();
+// One command's input on its way to the session in front. Each event is waited for in turn, so
+// that when the desktop's host ends part-way (the input ended the program that hosted the
+// desktop, as Esc ends the sample), what it took before it ended counts as delivered and the
+// rest, which nobody is left to take, is not sent.
+struct Delivery {
+    const platform::FrontInput& front;
+    bool taken = false;      // an event of this command was delivered
+    bool hostEnded = false;  // after that the desktop's host ended
+};
+
+// Sends one event and waits until it is delivered; when the queue is full, lets the session
+// catch up and tries once more.
+bool send(Delivery& d, const std::function<bool()>& inject) {
+    if (d.hostEnded) return true;
+    if (!inject() && !(d.front.delivered(kRouteLimitMs) && inject())) return false;
+    if (d.front.delivered(kRouteLimitMs)) {
+        d.taken = true;
+        return true;
+    }
+    d.hostEnded = d.taken && !d.front.fullScreen && !platform::desktopHosted();
+    return d.hostEnded;
 }
 
-int finish(const platform::FrontInput& front, const char* command, bool sent) {
-    if (!sent || !front.delivered(kRouteLimitMs))
+int finish(const Delivery& d, const char* command, bool sent) {
+    if (!sent)
         return complain(command,
-                        front.fullScreen ? "the full-screen session did not take the input"
-                                         : "the desktop did not take the input",
+                        d.front.fullScreen ? "the full-screen session did not take the input"
+                                           : "the desktop did not take the input",
                         1);
     return 0;
 }
@@ -61,10 +74,11 @@ Action parseAction(const Arguments& args, size_t index, const char* press) {
     return Action::Invalid;
 }
 
-bool sendKey(const platform::FrontInput& f, uint8_t scan, Action action) {
+bool sendKey(Delivery& d, uint8_t scan, Action action) {
+    const platform::FrontInput& f = d.front;
     bool ok = true;
-    if (action != Action::Up) ok = send(f, [&] { return f.key(f.session, scan, true); });
-    if (ok && action != Action::Down) ok = send(f, [&] { return f.key(f.session, scan, false); });
+    if (action != Action::Up) ok = send(d, [&] { return f.key(f.session, scan, true); });
+    if (ok && action != Action::Down) ok = send(d, [&] { return f.key(f.session, scan, false); });
     return ok;
 }
 
@@ -104,7 +118,8 @@ int keyCommand(const Arguments& args) {
         return complain("key", "'" + args[1] + "' is not press, down or up", 2);
     const platform::FrontInput front = platform::frontInput();
     if (!frontReady(front, "key")) return 1;
-    return finish(front, "key", sendKey(front, static_cast<uint8_t>(*scan), action));
+    Delivery delivery{front};
+    return finish(delivery, "key", sendKey(delivery, static_cast<uint8_t>(*scan), action));
 }
 
 int typeCommand(const Arguments& args) {
@@ -124,13 +139,14 @@ int typeCommand(const Arguments& args) {
     }
     const platform::FrontInput front = platform::frontInput();
     if (!frontReady(front, "type")) return 1;
+    Delivery delivery{front};
     bool ok = true;
     for (const Stroke& s : strokes) {
-        if (ok && s.shifted) ok = sendKey(front, kShift, Action::Down);
-        if (ok) ok = sendKey(front, s.scan, Action::Press);
-        if (ok && s.shifted) ok = sendKey(front, kShift, Action::Up);
+        if (ok && s.shifted) ok = sendKey(delivery, kShift, Action::Down);
+        if (ok) ok = sendKey(delivery, s.scan, Action::Press);
+        if (ok && s.shifted) ok = sendKey(delivery, kShift, Action::Up);
     }
-    return finish(front, "type", ok);
+    return finish(delivery, "type", ok);
 }
 
 int pointerCommand(const Arguments& args) {
@@ -158,7 +174,8 @@ int pointerCommand(const Arguments& args) {
                             std::to_string(cx) + "x" + std::to_string(cy) + " screen",
                         2);
     if (!frontReady(front, "pointer")) return 1;
-    return finish(front, "pointer", send(front, [&] {
+    Delivery delivery{front};
+    return finish(delivery, "pointer", send(delivery, [&] {
                       return front.pointerTo(front.session, static_cast<int32_t>(*x),
                                              static_cast<int32_t>(*y));
                   }));
@@ -170,7 +187,8 @@ int motionCommand(const Arguments& args) {
         return complain("motion", "'" + args[0] + " " + args[1] + "' is not a motion", 2);
     const platform::FrontInput front = platform::frontInput();
     if (!frontReady(front, "motion")) return 1;
-    return finish(front, "motion", send(front, [&] {
+    Delivery delivery{front};
+    return finish(delivery, "motion", send(delivery, [&] {
                       return front.pointerBy(front.session, static_cast<int32_t>(*dx),
                                              static_cast<int32_t>(*dy));
                   }));
@@ -185,12 +203,13 @@ int buttonCommand(const Arguments& args) {
     const platform::FrontInput front = platform::frontInput();
     if (!frontReady(front, "button")) return 1;
     const int b = static_cast<int>(*button);
+    Delivery delivery{front};
     bool ok = true;
     if (action != Action::Up)
-        ok = send(front, [&] { return front.button(front.session, b, true); });
+        ok = send(delivery, [&] { return front.button(front.session, b, true); });
     if (ok && action != Action::Down)
-        ok = send(front, [&] { return front.button(front.session, b, false); });
-    return finish(front, "button", ok);
+        ok = send(delivery, [&] { return front.button(front.session, b, false); });
+    return finish(delivery, "button", ok);
 }
 
 }  // namespace platformctl

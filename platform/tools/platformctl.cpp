@@ -6,6 +6,7 @@
 #include <platform/fullscreen.h>
 #include <platform/machine.h>
 #include <unistd.h>
+#include <zentravo/program_options.h>
 
 #include <cctype>
 #include <cerrno>
@@ -131,9 +132,12 @@ const std::vector<Command>& commands() {
     return table;
 }
 
+// The --help text: on standard output when asked for, on standard error (status 2) when no
+// command was given.
 int usage(FILE* out) {
     std::fprintf(out,
-                 "usage: platformctl [--machine NAME] COMMAND [ARGUMENTS]\n\n"
+                 "usage: platformctl [--machine NAME] COMMAND [ARGUMENTS]\n"
+                 "       platformctl --help | --version\n\n"
                  "Acts on the machine NAME (default: $PLATFORM_MACHINE) as a person at it would.\n"
                  "Commands:\n");
     for (const auto& c : commands())
@@ -141,7 +145,7 @@ int usage(FILE* out) {
     std::fprintf(out,
                  "\nExit status: 0 done, 1 the machine refused or failed, 2 a bad command or "
                  "argument.\n");
-    return out == stdout ? 0 : 2;
+    return out == stdout ? 0 : zentravo::kBadArgumentStatus;
 }
 
 struct ArgumentRange {
@@ -189,12 +193,18 @@ int complain(const char* command, const std::string& message, int status) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string machine = std::getenv("PLATFORM_MACHINE") ? std::getenv("PLATFORM_MACHINE") : "";
-    if (args.size() >= 2 && args[0] == "--machine") {
+    if (!args.empty() && args[0] == "--machine") {
+        if (args.size() < 2)
+            return zentravo::badArgument("platformctl", "missing NAME after", "--machine");
         machine = args[1];
         args.erase(args.begin(), args.begin() + 2);
     }
     if (args.empty()) return usage(stderr);
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") return usage(stdout);
+    if (args[0] == "--version") {
+        zentravo::printVersion("platformctl");
+        return 0;
+    }
     for (const auto& c : commands()) {
         if (args[0] != c.name) continue;
         std::vector<std::string> rest(args.begin() + 1, args.end());
@@ -205,7 +215,7 @@ int main(int argc, char** argv) {
                              range.least, c.arguments);
             else
                 std::fprintf(stderr, "platformctl: %s takes arguments %s\n", c.name, c.arguments);
-            return 2;
+            return zentravo::kBadArgumentStatus;
         }
         if (c.needsMachine) {
             // Joining a machine that does not exist would quietly create an empty one.
@@ -219,6 +229,6 @@ int main(int argc, char** argv) {
         }
         return c.run(rest);
     }
-    std::fprintf(stderr, "platformctl: unknown command '%s'\n", args[0].c_str());
-    return usage(stderr);
+    return zentravo::badArgument(
+        "platformctl", args[0][0] == '-' ? "unknown option" : "unknown command", args[0].c_str());
 }

@@ -75,9 +75,9 @@ std::string runCommand(const std::string& command, int* status, std::chrono::sec
 }
 
 TindrelRun::TindrelRun(const std::string& machine, const fs::path& folder,
-                       const std::string& display)
+                       const std::string& display, const std::string& client)
     : machine_(machine) {
-    std::string program = binDirectory() + "/tindrel";
+    std::string program = client.empty() ? binDirectory() + "/tindrel" : client;
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "PLATFORM_", 9) != 0) env.emplace_back(*e);
@@ -106,12 +106,12 @@ std::string TindrelRun::ctl(const std::string& arguments, int* status) {
         binDirectory() + "/platformctl --machine " + machine_ + " " + arguments + " 2>&1", status);
 }
 
-std::string TindrelRun::waitForWindow() {
+std::string TindrelRun::waitForWindow(const std::string& title) {
     for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;
          std::this_thread::sleep_for(100ms)) {
         std::istringstream lines(ctl("windows"));
         for (std::string line; std::getline(lines, line);)
-            if (line.find("\"Zentravo Library Test\"") != std::string::npos) return line;
+            if (line.find("\"" + title + "\"") != std::string::npos) return line;
     }
     return "";
 }

@@ -44,11 +44,12 @@ bool findRamp(const Image& image, int* x, int* y);
 std::string runCommand(const std::string& command, int* status = nullptr,
                        std::chrono::seconds limit = 30s);
 
-// One run of tindrel on its own machine, in its own folder, shown as PLATFORM_DISPLAY says.
+// One run of tindrel (or another client program) on its own machine, in its own folder, shown
+// as PLATFORM_DISPLAY says.
 class TindrelRun {
   public:
     TindrelRun(const std::string& machine, const std::filesystem::path& folder,
-               const std::string& display = "none");
+               const std::string& display = "none", const std::string& program = "");
     ~TindrelRun();
     TindrelRun(const TindrelRun&) = delete;
     TindrelRun& operator=(const TindrelRun&) = delete;
@@ -58,8 +59,8 @@ class TindrelRun {
     // platformctl on this run's machine: its output, and its exit status in *status.
     std::string ctl(const std::string& arguments, int* status = nullptr);
 
-    // Waits until the window is listed; its line from `platformctl windows`.
-    std::string waitForWindow();
+    // Waits until the window titled `title` is listed; its line from `platformctl windows`.
+    std::string waitForWindow(const std::string& title = "Zentravo Library Test");
 
     // The exit status once the program ended by itself, -1 if it did not within the limit.
     int waitForExit(std::chrono::seconds limit = 30s);

@@ -21,7 +21,10 @@ PLATFORM_API bool injectPointerBy(int32_t dx, int32_t dy);      // motion, dy > 
 PLATFORM_API bool injectButton(int button, bool pressed);       // buttons 1 to 3
 // The process that hosts the desktop (PM), 0 while none has started it.
 PLATFORM_API uint32_t desktopHostPid();
-// Waits until PM has routed every event written so far (true), or the limit passes (false).
+// True while a running process hosts the desktop.
+PLATFORM_API bool desktopHosted();
+// Waits until PM has routed every event written so far (true), or the limit passes or the
+// desktop's host ends first (false).
 PLATFORM_API bool waitDesktopInputRouted(uint32_t timeoutMs);
 
 struct DesktopPointer {
