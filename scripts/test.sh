@@ -32,6 +32,8 @@ echo "== ASan+UBSan build"
 # The long load runs (label "load") run once, in the normal build above.
 CTEST_ARGS="${CTEST_ARGS:-} -LE load" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run build-asan -DZENTRAVO_SANITIZE=address,undefined
+echo "== the sample command (README) in a window under Xvfb"
+DISPLAY= PLATFORM_DISPLAY= bash "$root/scripts/check-sample.sh"
 if [[ "${FUZZ:-1}" == 1 ]]; then
     echo "== fuzzers (clang, libFuzzer), each for a bounded time"
     BUILD_TARGETS=fuzzers CTEST_ARGS="-L fuzz" \
@@ -51,5 +53,3 @@ if [[ "${TSAN:-1}" == 1 ]]; then
         BUILD_TARGETS="${threaded[*]} kavrith" CTEST_ARGS="-R $pattern" \
         run build-tsan -DZENTRAVO_SANITIZE=thread
 fi
-echo "== the sample command (README) in a window under Xvfb"
-DISPLAY= PLATFORM_DISPLAY= bash "$root/scripts/check-sample.sh"
