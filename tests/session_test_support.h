@@ -9,6 +9,7 @@
 #include <platform/pm.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -39,9 +40,13 @@ inline std::vector<std::string> logLines() {
     return lines;
 }
 
+// Byte by byte through atomic loads: the display thread may still be storing into the record
+// (with atomic stores) while a test looks.
 inline bool recordIsZero() {
-    static const ClientState zero{};
-    return std::memcmp(KVC_clientState(), &zero, sizeof zero) == 0;
+    auto* bytes = reinterpret_cast<unsigned char*>(KVC_clientState());
+    for (size_t i = 0; i < sizeof(ClientState); ++i)
+        if (std::atomic_ref<unsigned char>(bytes[i]).load() != 0) return false;
+    return true;
 }
 
 // A 32-bit frame pixel that names its position: red = x low byte, green = y low byte, blue =
