@@ -100,6 +100,19 @@ class PresenterXvfb : public presentertest::DesktopHost {
         ASSERT_EQ(back.y, sy);
     }
 
+    // The host window's pixels as xwd dumps them; the window has the screen's size.
+    void dumpHostWindow(presentertest::XwdImage* shot) {
+        const std::string file = "presenter-xvfb-" + std::to_string(getpid()) + ".xwd";
+        int status = -1;
+        run("xwd -silent -id " + window + " -out " + file, &status);
+        ASSERT_EQ(status, 0);
+        std::string error;
+        ASSERT_TRUE(presentertest::readXwd(file, shot, &error)) << error;
+        std::remove(file.c_str());
+        ASSERT_EQ(shot->width, screen->width);
+        ASSERT_EQ(shot->height, screen->height);
+    }
+
     std::string window;
     const platform::ScreenSurface* screen = nullptr;
 };
@@ -190,16 +203,8 @@ TEST_F(PresenterXvfb, PointerAndClickReachTheWindowUnderThem) {
 }
 
 TEST_F(PresenterXvfb, DumpOfTheHostWindowShowsWhatPmDrew) {
-    const std::string file = "presenter-xvfb-" + std::to_string(getpid()) + ".xwd";
-    int status = -1;
-    run("xwd -silent -id " + window + " -out " + file, &status);
-    ASSERT_EQ(status, 0);
     presentertest::XwdImage shot;
-    std::string error;
-    ASSERT_TRUE(presentertest::readXwd(file, &shot, &error)) << error;
-    std::remove(file.c_str());
-    ASSERT_EQ(shot.width, screen->width);
-    ASSERT_EQ(shot.height, screen->height);
+    ASSERT_NO_FATAL_FAILURE(dumpHostWindow(&shot));
 
     // The frame as PM placed it, in screen rows (y downwards).
     const auto windows = platform::desktopWindows();
@@ -243,16 +248,8 @@ TEST_F(PresenterXvfb, ChangedCornerIsAllThatIsUploadedAndEveryPixelShowsItsColou
     EXPECT_EQ(after.uploads.lastUpload, corner);
     EXPECT_EQ(after.uploads.pixelsUploaded - before.uploads.pixelsUploaded, 37u * 23u);
 
-    const std::string file = "presenter-xvfb-corner-" + std::to_string(getpid()) + ".xwd";
-    int status = -1;
-    run("xwd -silent -id " + window + " -out " + file, &status);
-    ASSERT_EQ(status, 0);
     presentertest::XwdImage shot;
-    std::string error;
-    ASSERT_TRUE(presentertest::readXwd(file, &shot, &error)) << error;
-    std::remove(file.c_str());
-    ASSERT_EQ(shot.width, screen->width);
-    ASSERT_EQ(shot.height, screen->height);
+    ASSERT_NO_FATAL_FAILURE(dumpHostWindow(&shot));
     // A 16-bit pixel's channels are widened by SDL in its own way: only the bits it holds count.
     const uint32_t held = screen->fourcc == FOURCC_R565 ? 0xF8FCF8 : 0xFFFFFF;
     const SurfaceView view{screen->pixels, screen->width, screen->height, screen->pitchBytes,
