@@ -59,7 +59,7 @@ class X11Clipboard : public HostClipboard {
                 XEvent e;
                 XNextEvent(display_, &e);
                 if (e.type == SelectionRequest) answer(e.xselectionrequest);
-                if (e.type == SelectionClear) offered_.clear();  // another program took it
+                if (e.type == SelectionClear) lostSelection();
             }
             XFlush(display_);
             if (poll(fds, 2, -1) < 0) continue;
@@ -69,6 +69,14 @@ class X11Clipboard : public HostClipboard {
                 if (!stop_.load()) refresh();
             }
         }
+    }
+
+    // Drops the offer once another program owns the selection. A SelectionClear may be stale:
+    // giving the selection up for an emptied clipboard and taking it again for the next bitmap
+    // leaves the first one's SelectionClear queued behind the second take, so the server is asked
+    // who owns it now instead of trusting the event.
+    void lostSelection() {
+        if (XGetSelectionOwner(display_, clipboard_) != window_) offered_.clear();
     }
 
     // Encodes the clipboard's bitmap and takes the selection, or gives it up with no bitmap.

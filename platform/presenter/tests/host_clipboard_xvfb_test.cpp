@@ -1,6 +1,6 @@
 // The clipboard's bitmap on the X11 host's CLIPBOARD selection (run under xvfb-run): a bitmap
 // put on the machine's clipboard is offered as image/png, and xclip reads back a PNG with the
-// same pixels; a new bitmap replaces the offer.
+// same pixels; a new bitmap replaces the offer, however quickly the bitmaps follow each other.
 #include <platform/clipboard_image.h>
 #include <png.h>
 #include <testing/desktop_host.h>
@@ -103,6 +103,24 @@ TEST_F(HostClipboardXvfb, TheCaptureCanBePastedOnTheHost) {
         const std::string targets = xclip("TARGETS");
         EXPECT_NE(targets.find("image/png"), std::string::npos) << targets;
     }
+}
+
+// Bitmaps put back to back: the presenter gives the selection up for each emptied clipboard and
+// takes it again for the next bitmap; whatever order its X events come back in, the host ends
+// up offering the last bitmap. The pause between emptying and the next bitmap grows from none to
+// a few hundred microseconds, so that some of the presenter's wake-ups fall between the two.
+TEST_F(HostClipboardXvfb, BitmapsInQuickSuccessionLeaveTheLastOnOffer) {
+    constexpr uint32_t kLastWidth = 8 + 39;
+    for (uint32_t width = 8; width <= kLastWidth; ++width) {
+        ASSERT_TRUE(WinOpenClipbrd(0) && WinEmptyClipbrd(0) && WinCloseClipbrd(0));
+        usleep((width - 8) * 10);
+        ASSERT_TRUE(putBitmap(width, 4, static_cast<uint8_t>(width)));
+    }
+    platform::ClipboardImage machine;
+    ASSERT_TRUE(platform::readClipboardImage(&machine));
+    const Decoded host = hostImage(kLastWidth, 4);
+    ASSERT_EQ(host.width, kLastWidth) << "the host's clipboard lost the last bitmap";
+    EXPECT_EQ(host.rgb, machine.rgb);
 }
 
 }  // namespace
