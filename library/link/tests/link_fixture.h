@@ -57,7 +57,10 @@ inline std::vector<std::string> logLinesStartingWith(const std::string& prefix) 
 struct ModeShot {
     uint32_t width = 0, height = 0;
     std::vector<uint8_t> pixels;
+    // The frame position the pixel at (x, y) shows; {-1, -1} when the shot has no such pixel
+    // (the mode could not be read), so a failed read fails the comparison instead of the test.
     Position name(uint32_t x, uint32_t y) const {
+        if (x >= width || y >= height) return {-1, -1};
         const uint8_t* p = pixels.data() + (static_cast<size_t>(y) * width + x) * 4;
         return {p[0] | (p[2] & 0xF) << 8, p[1] | (p[2] >> 4) << 8};
     }
