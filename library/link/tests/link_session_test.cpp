@@ -342,6 +342,7 @@ TEST_F(Link, ServerInputReachesTheClientAndThePointerIsMovedOnTheMode) {
 
 TEST_F(Link, TwoHundredTogglesLeaveNothingBehind) {
     const auto before = threadIds();
+    const platform::ObjectCounts objectsBefore = platform::machineObjectCounts();
     ASSERT_EQ(open(640, 480, 639, 479, kSampleModes, 32, "Toggles"), 0);
     ASSERT_TRUE(drawWhenIdle(false));
     for (int i = 0; i < 200; ++i) ASSERT_TRUE(toggleTo(i % 2 == 0)) << i;
@@ -350,6 +351,16 @@ TEST_F(Link, TwoHundredTogglesLeaveNothingBehind) {
     EXPECT_TRUE(serverEnded(server));
     EXPECT_TRUE(waitFor([&] { return newThreads(before).empty(); }))
         << "threads left: " << newThreads(before);
+    // Every shared block, semaphore and queue of the session and the servers is gone again
+    // (the fixture's own present semaphore goes first).
+    DosCloseEventSem(sem_);
+    sem_ = 0;
+    platform::ObjectCounts after;
+    EXPECT_TRUE(waitFor([&] { return (after = platform::machineObjectCounts()) == objectsBefore; }))
+        << "blocks " << objectsBefore.blocks << " -> " << after.blocks << ", event semaphores "
+        << objectsBefore.eventSems << " -> " << after.eventSems << ", mutex semaphores "
+        << objectsBefore.mutexSems << " -> " << after.mutexSems << ", queues "
+        << objectsBefore.queues << " -> " << after.queues;
     // The link's named objects were closed: their names are free again.
     for (const char* name :
          {"\\SEM32\\KAVRITH_PM_WAKEUP_Toggles", "\\SEM32\\KAVRITH_CLIENT_LISTENER_READY_Toggles"}) {
