@@ -93,6 +93,20 @@ const AreaCase kAreaCases[] = {
          WinSetWindowPos(w, 0, -40, h - 30, 0, 0, SWP_MOVE);
          return ScreenArea{0, 0, 60, 30};
      }},
+    {"the client of a frame, half off the right edge",
+     [](DrawingArea& t, LONG h) {
+         HWND client = 0;
+         const LONG w = LONG(t.screen->width);
+         t.frameWindow(FCF_SIZEBORDER | FCF_TITLEBAR | FCF_SYSMENU, w - 150, 200, 300, 250,
+                       &client);
+         WinSetVisibleRegionNotify(client, TRUE);
+         // Only the client's own rectangle: the frame's border and title bar are PM's.
+         RECTL r{};
+         WinQueryWindowRect(client, &r);
+         POINTL corners[2] = {{r.xLeft, r.yBottom}, {r.xRight, r.yTop}};
+         WinMapWindowPoints(client, HWND_DESKTOP, corners, 2);
+         return ScreenArea{corners[0].x, h - corners[1].y, w, h - corners[0].y};
+     }},
     {"hidden: nothing shows",
      [](DrawingArea& t, LONG) {
          t.drawingWindow(100, 100, 200, 150, false);
