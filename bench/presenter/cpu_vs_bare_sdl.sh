@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The sample in its host window beside a bare SDL2 loop, both at 30 frames per second on a
 # 1024x768 screen, under a private Xvfb: the process CPU of each over SECONDS (default 10),
-# measured one after the other in this run, and their ratio.
+# measured one after the other in this run, and their ratio. The sample also runs without a
+# display, which shows what the library's own frame loop and blits take apart from the
+# presenter.
 # Usage: bench/presenter/cpu_vs_bare_sdl.sh [BUILD_FOLDER] [SECONDS]
 # SDL picks its renderer as it would for a user; set SDL_RENDER_DRIVER to compare one (the
 # setting reaches both programs).
@@ -50,25 +52,34 @@ measure() {
     awk -v t="$((after - before))" -v hz="$ticks" 'BEGIN { printf "%.3f", t / hz }'
 }
 
-# The sample: its frame window on the desktop, shown by the presenter in a host window.
-export PLATFORM_MACHINE="bench-presenter-$$" PLATFORM_DISPLAY=sdl
-(cd "$work" && exec "$bin/tindrel") >"$work/sample.log" 2>&1 &
-sample=$!
-shown=""
-for _ in $(seq 200); do
-    if "$bin/platformctl" windows 2>/dev/null | grep -q 'Zentravo Library Test'; then
-        shown=1
-        break
-    fi
-    sleep 0.1
-done
-[[ -n "$shown" ]] || { echo "the sample's window did not appear" >&2; cat "$work/sample.log" >&2; exit 1; }
-sample_cpu=$(measure "$sample")
-"$bin/platformctl" key 1 >/dev/null 2>&1 || true  # Esc ends the sample
-for _ in $(seq 100); do kill -0 "$sample" 2>/dev/null || break; sleep 0.1; done
-kill "$sample" 2>/dev/null || true
-wait "$sample" 2>/dev/null || true
-sample=""
+# The sample's process CPU with PLATFORM_DISPLAY set to $1 (sdl: its frame window on the
+# desktop, shown by the presenter in a host window; none: no presenter, the library's own frame
+# loop and blits alone), each run on a machine of its own; the result goes to `measured`.
+measure_sample() {
+    export PLATFORM_MACHINE="bench-presenter-$1-$$" PLATFORM_DISPLAY=$1
+    (cd "$work" && exec "$bin/tindrel") >"$work/sample.log" 2>&1 &
+    sample=$!
+    local shown=""
+    for _ in $(seq 200); do
+        if "$bin/platformctl" windows 2>/dev/null | grep -q 'Zentravo Library Test'; then
+            shown=1
+            break
+        fi
+        sleep 0.1
+    done
+    [[ -n "$shown" ]] || { echo "the sample's window did not appear" >&2; cat "$work/sample.log" >&2; exit 1; }
+    measured=$(measure "$sample")
+    "$bin/platformctl" key 1 >/dev/null 2>&1 || true  # Esc ends the sample
+    for _ in $(seq 100); do kill -0 "$sample" 2>/dev/null || break; sleep 0.1; done
+    kill "$sample" 2>/dev/null || true
+    wait "$sample" 2>/dev/null || true
+    sample=""
+    unset PLATFORM_MACHINE PLATFORM_DISPLAY
+}
+measure_sample sdl
+sample_cpu=$measured
+measure_sample none
+headless_cpu=$measured
 
 # The bare loop, on the same server.
 "$bin/bench_bare_sdl_stream" 1024x768 30 >"$work/bare.log" 2>&1 &
@@ -80,9 +91,11 @@ kill "$bare" 2>/dev/null || true
 wait "$bare" 2>/dev/null || true
 bare=""
 
-awk -v s="$sample_cpu" -v b="$bare_cpu" -v t="$seconds" -v r="$(head -n1 "$work/bare.log")" 'BEGIN {
+awk -v s="$sample_cpu" -v h="$headless_cpu" -v b="$bare_cpu" -v t="$seconds" -v r="$(head -n1 "$work/bare.log")" 'BEGIN {
     printf "over %d s at 30 fps, 1024x768 (bare loop: %s)\n", t, r
     printf "sample (tindrel + presenter): %.2f s CPU = %.1f%% of a core\n", s, 100 * s / t
+    printf "sample without a display:     %.2f s CPU = %.1f%% of a core (the library alone)\n", h, 100 * h / t
     printf "bare SDL2 loop:               %.2f s CPU = %.1f%% of a core\n", b, 100 * b / t
+    printf "presenter part (sample - without a display) / bare: %.2f\n", (b > 0 ? (s - h) / b : 0)
     printf "ratio sample / bare: %.2f (target: at most 1.10)\n", (b > 0 ? s / b : 0)
 }'

@@ -3,6 +3,7 @@
 
 #include "dive_instances.h"
 #include "internal/desktop_screen.h"
+#include "internal/drawing_area.h"
 
 using namespace platform;
 using namespace platform::dive;
@@ -36,7 +37,9 @@ APIRET DiveClose(HDIVE dive) {
 
 // The whole screen is acquired either way. The rectangle (PM coordinates on the screen, may be
 // null) tells where the caller will write, so that only that part is shown again when it lets
-// go; a null or empty one (callers that cannot say pass all zeros) stands for the whole screen.
+// go. A null or empty one (callers that cannot say pass all zeros) stands for the part of the
+// screen that the calling thread's notified windows show, where alone it draws; for a thread
+// without such windows, the whole screen.
 APIRET DiveAcquireFrameBuffer(HDIVE dive, PRECTL rect) {
     InstanceGuard in(dive);
     if (!in) return ERROR_INVALID_HANDLE;
@@ -46,7 +49,8 @@ APIRET DiveAcquireFrameBuffer(HDIVE dive, PRECTL rect) {
     const ScreenArea said =
         rect ? screenArea(rect->xLeft, height - rect->yTop, rect->xRight, height - rect->yBottom)
              : ScreenArea{};
-    in->acquiredArea = said.empty() ? kWholeScreen : said;
+    // PM's lock is taken inside the instance's; PM never calls DIVE, so never the other way.
+    in->acquiredArea = said.empty() ? threadDrawingArea().value_or(kWholeScreen) : said;
     return NO_ERROR;
 }
 
