@@ -159,7 +159,7 @@ TEST_F(FramePacing, DosSleepOnTimeWaitsForEachDeadline) {
     for (uint32_t k = 0; k < std::size(drawing); ++k) {
         SCOPED_TRACE(k);
         timePasses(drawing[k]);
-        EXPECT_EQ(KVC_shouldSkipFrame(), 0);  // asked with the frame done and its deadline reached
+        EXPECT_EQ(KVC_shouldSkipFrame(), 0);  // asked with the frame done, its deadline not past
         const uint32_t before = millisecondCount();
         KVC_blockUntilFrameReady();
         const uint32_t after = millisecondCount();
