@@ -3,25 +3,13 @@
 
 #include <kavrith/protocol.h>
 #include <platform/dive.h>
+#include <platform/fourcc.h>
 
 #include <cstddef>
 
 #include "blitters/blitter_table.h"
 #include "blitters/regions.h"
 #include "session/client.h"
-
-namespace {
-
-void logFourcc(uint32_t code) {
-    kvcLog("%c%c%c%c ", static_cast<char>(code & 0xFF), static_cast<char>(code >> 8 & 0xFF),
-           static_cast<char>(code >> 16 & 0xFF), static_cast<char>(code >> 24 & 0xFF));
-}
-
-char fourccChar(uint32_t code, int i) {
-    return static_cast<char>(code >> (8 * i) & 0xFF);
-}
-
-}  // namespace
 
 ULONG ReportDIVECaps(ULONG buffer) {
     FOURCC formats[512 / sizeof(FOURCC)] = {};
@@ -34,14 +22,13 @@ ULONG ReportDIVECaps(ULONG buffer) {
     kvcLog(
         "Dive capabilities-\n=> Number of planes: %ld\n=> Screen direct access: %ld\n=> Bank "
         "switched operations required: %ld\n=> Bits per pixel: %ld\n=> Screen width: %ld\n=> "
-        "Screen height: %ld\n=> Screen scan line length: %ld\n=> Color encoding: %c%c%c%c\n=> "
+        "Screen height: %ld\n=> Screen scan line length: %ld\n=> Color encoding: %s\n=> "
         "VRAM aperture size: %ld\n",
         static_cast<long>(caps.ulPlaneCount), static_cast<long>(caps.fScreenDirect),
         static_cast<long>(caps.fBankSwitched), static_cast<long>(caps.ulDepth),
         static_cast<long>(caps.ulHorizontalResolution),
         static_cast<long>(caps.ulVerticalResolution), static_cast<long>(caps.ulScanLineBytes),
-        fourccChar(caps.fccColorEncoding, 0), fourccChar(caps.fccColorEncoding, 1),
-        fourccChar(caps.fccColorEncoding, 2), fourccChar(caps.fccColorEncoding, 3),
+        platform::fourccText(caps.fccColorEncoding).c_str(),
         static_cast<long>(caps.ulApertureSize));
 
     const ULONG bytesPerPixel = caps.ulDepth / 8;
@@ -59,12 +46,13 @@ ULONG ReportDIVECaps(ULONG buffer) {
         rc == NO_ERROR && caps.ulOutputFormats <= room - inputs ? caps.ulOutputFormats : 0;
     kvcLog("=> Input formats: ");
     for (ULONG i = 0; i < inputs; ++i) {
-        logFourcc(formats[i]);
+        kvcLog("%s ", platform::fourccText(formats[i]).c_str());
         for (BlitterEntry* row = blitters; row->srcBits != 0; ++row)
             if (row->srcFourcc == formats[i]) row->diveCanBlit = 1;
     }
     kvcLog("\n=> Output formats: ");
-    for (ULONG i = 0; i < outputs; ++i) logFourcc(formats[inputs + i]);
+    for (ULONG i = 0; i < outputs; ++i)
+        kvcLog("%s ", platform::fourccText(formats[inputs + i]).c_str());
     kvcLog("\n");
 
     if (caps.fScreenDirect && !caps.fBankSwitched) mglclient.directAccess = 1;
@@ -85,11 +73,8 @@ LONG setupBlitter() {
             kvcLog("Using DIVE internal blitter.\n");
         } else if (mglclient.directAccess) {
             routine = row->routine;
-            kvcLog(
-                "Input format is not supported by DIVE.  Using a custom blitter (%c%c%c%c -> "
-                "%c%c%c%c).\n",
-                fourccChar(src, 0), fourccChar(src, 1), fourccChar(src, 2), fourccChar(src, 3),
-                fourccChar(dst, 0), fourccChar(dst, 1), fourccChar(dst, 2), fourccChar(dst, 3));
+            kvcLog("Input format is not supported by DIVE.  Using a custom blitter (%s -> %s).\n",
+                   platform::fourccText(src).c_str(), platform::fourccText(dst).c_str());
         }
     }
     DiveBlitRoutine = routine;

@@ -35,7 +35,7 @@ extern "C" void KVC_blockUntilFrameReady(void) {
     }
     if (!paced()) return;
     while (msPastDeadline(millisecondCount()) < 0)
-        if (DosSleep(1) == ERROR_INTERRUPT) return;
+        if (frameClock.sleep(1) == ERROR_INTERRUPT) return;
 }
 
 extern "C" int32_t KVC_shouldSkipFrame(void) {

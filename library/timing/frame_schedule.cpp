@@ -10,10 +10,24 @@ uint32_t pollbase;
 double polladder;
 double pollleftovers;
 
-uint32_t millisecondCount() {
+namespace {
+
+uint32_t systemMilliseconds() {
     ULONG ms = 0;
     DosQuerySysInfo(QSV_MS_COUNT, QSV_MS_COUNT, &ms, sizeof ms);
     return ms;
+}
+
+}  // namespace
+
+FrameClock systemFrameClock() {
+    return {systemMilliseconds, DosSleep};
+}
+
+FrameClock frameClock = systemFrameClock();
+
+uint32_t millisecondCount() {
+    return frameClock.now();
 }
 
 void rebaseSchedule(int32_t fps) {

@@ -15,7 +15,19 @@ extern uint32_t pollbase;
 extern double polladder;
 extern double pollleftovers;
 
-// The system millisecond counter.
+// The clock the sleeping schedule runs on: a millisecond counter that wraps, and a sleep of
+// whole milliseconds that returns ERROR_INTERRUPT when the thread is killed. By default the
+// system's counter and DosSleep; tests put in a clock of their own, while no client thread
+// paces frames, to run the schedule on exact times.
+struct FrameClock {
+    uint32_t (*now)();
+    APIRET (*sleep)(ULONG ms);
+};
+extern FrameClock frameClock;
+// The system's clock, which frameClock starts as.
+FrameClock systemFrameClock();
+
+// The frame clock's millisecond counter.
 uint32_t millisecondCount();
 // Starts the schedule afresh at the current time for fps frames per second. A rate of 0 or
 // below leaves nothing to wait for: every period is 0 ms long.

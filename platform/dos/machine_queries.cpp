@@ -55,18 +55,12 @@ ObjectCounts machineObjectCounts() {
 APIRET waitForegroundChange(ULONG* seq, ULONG* foreground, ULONG timeoutMs) {
     MachineSegment* m = machine();
     if (!m) return ERROR_PLATFORM_NO_MACHINE;
-    Deadline deadline = Deadline::after(timeoutMs);
-    for (;;) {
-        uint32_t now = m->foregroundSeq.load();
-        if (now != *seq) {
-            *seq = now;
-            if (foreground) *foreground = m->foreground.load();
-            return NO_ERROR;
-        }
-        WaitResult r = waitWord(m->foregroundSeq, now, deadline);
-        if (r == WaitResult::Killed) return ERROR_INTERRUPT;
-        if (r == WaitResult::TimedOut) return ERROR_TIMEOUT;
-    }
+    return waitForWord(m->foregroundSeq, Deadline::after(timeoutMs), [&](uint32_t now) {
+        if (now == *seq) return false;
+        *seq = now;
+        if (foreground) *foreground = m->foreground.load();
+        return true;
+    });
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include "internal/machine.h"
 #include "internal/wait.h"
+#include "object_wait.h"
 #include "semaphores.h"
 
 namespace platform {
@@ -78,6 +79,7 @@ APIRET DosCreateQueue(PHQUEUE phq, ULONG priority, PCSZ name) {
         q.head = 0;
         q.count = 0;
         q.notifySem = 0;
+        q.readers.store(0);  // readers of a closed queue in this place did not give theirs back
         bumpAndWake(q.seq);
         *phq = makeHandle(kHandleQueue, q.h.generation, static_cast<uint32_t>(i));
         return NO_ERROR;
@@ -136,7 +138,7 @@ APIRET DosWriteQueue(HQUEUE hq, ULONG request, ULONG cbData, PVOID pbData, ULONG
     }
     q->elements[slot] = e;
     q->count++;
-    if (q->readers.load()) wake.bump(q->seq);  // no system call when nobody waits
+    wakeCountedWaiters(q->seq, q->readers, wake);
     if (q->notifySem) postEventLocked(*m, q->notifySem, wake);
     return NO_ERROR;
 }
@@ -148,45 +150,28 @@ APIRET DosReadQueue(HQUEUE hq, PREQUESTDATA request, PULONG cbData, PPVOID pbDat
     if (wait == DCWW_NOWAIT && hsem && !eventHandleUsable(hsem)) return ERROR_INVALID_HANDLE;
     MachineSegment* m = machine();
     if (!m) return ERROR_PLATFORM_NO_MACHINE;
-    Queue* q = nullptr;
-    bool registered = false;  // counted in readers, so writes wake us
-    for (;;) {
-        uint32_t seen = 0;
-        {
-            MachineLock lock;
-            if (registered) {
-                if (lookup(*m, hq) != q) return ERROR_QUE_INVALID_HANDLE;  // closed under us
-            } else {
-                q = lookup(*m, hq);
-                if (!q) return ERROR_QUE_INVALID_HANDLE;
-                if (q->h.creatorSlot != selfSlot()) return ERROR_QUE_PROC_NOT_OWNED;
-            }
-            if (q->count > 0) {
-                if (registered) q->readers.fetch_sub(1);
-                QueueElement e = q->elements[q->head];
-                q->head = (q->head + 1) % kQueueCapacity;
-                q->count--;
-                request->pid = e.writerPid;
-                request->ulData = e.request;
-                *cbData = e.length;
-                *pbData = reinterpret_cast<void*>(static_cast<uintptr_t>(e.data));
-                if (priority) *priority = static_cast<BYTE>(e.priority);
-                return NO_ERROR;
-            }
-            if (wait == DCWW_NOWAIT) {
-                if (hsem) q->notifySem = hsem;
-                return ERROR_QUE_EMPTY;
-            }
-            if (currentThreadKilled()) {
-                if (registered) q->readers.fetch_sub(1);
-                return ERROR_INTERRUPT;
-            }
-            if (!registered) q->readers.fetch_add(1);
-            registered = true;
-            seen = q->seq.load();
+    auto look = [&](bool again) -> ObjectLook<Queue> {
+        Queue* q = lookup(*m, hq);
+        if (!q) return {nullptr, ERROR_QUE_INVALID_HANDLE};  // after a sleep: closed under us
+        if (!again && q->h.creatorSlot != selfSlot()) return {nullptr, ERROR_QUE_PROC_NOT_OWNED};
+        if (q->count > 0) {
+            QueueElement e = q->elements[q->head];
+            q->head = (q->head + 1) % kQueueCapacity;
+            q->count--;
+            request->pid = e.writerPid;
+            request->ulData = e.request;
+            *cbData = e.length;
+            *pbData = reinterpret_cast<void*>(static_cast<uintptr_t>(e.data));
+            if (priority) *priority = static_cast<BYTE>(e.priority);
+            return {q, NO_ERROR};
         }
-        waitWord(q->seq, seen, Deadline{});  // whatever woke us is judged above
-    }
+        if (wait == DCWW_NOWAIT) {
+            if (hsem) q->notifySem = hsem;
+            return {q, ERROR_QUE_EMPTY};
+        }
+        return {q, kKeepWaiting};
+    };
+    return waitOnObject(&Queue::readers, Deadline{}, look);
 }
 
 APIRET DosQueryQueue(HQUEUE hq, PULONG count) {

@@ -7,12 +7,12 @@
 
 #include "internal/machine.h"
 #include "internal/wait.h"
+#include "object_wait.h"
 
 namespace platform {
 namespace {
 
 constexpr char kSemPrefix[] = "\\SEM32\\";
-constexpr APIRET kKeepWaiting = ~APIRET{0};
 
 uint64_t selfOwner() {
     return (static_cast<uint64_t>(selfSlot()) + 1) << 32 | DosQueryThreadId();
@@ -103,7 +103,7 @@ void postEventLocked(MachineSegment& m, uint32_t handle, DeferredWake& wake) {
     if (EventSem* s = lookup(m.eventSems, kHandleEvent, handle)) {
         if (s->postCount.load() < 0xFFFF) s->postCount.fetch_add(1);
         s->deathsSeen = s->deaths.load();
-        if (s->waiters.load()) wake.bump(s->seq);
+        wakeCountedWaiters(s->seq, s->waiters, wake);
     }
 }
 
@@ -203,7 +203,7 @@ APIRET DosPostEventSem(HEV hev) {
     if (before >= 0xFFFF) return ERROR_TOO_MANY_POSTS;
     s->postCount.store(before + 1);
     s->deathsSeen = s->deaths.load();
-    if (s->waiters.load()) wake.bump(s->seq);  // no system call when nobody waits
+    wakeCountedWaiters(s->seq, s->waiters, wake);
     return before ? ERROR_ALREADY_POSTED : NO_ERROR;
 }
 
@@ -233,39 +233,18 @@ APIRET DosQueryEventSem(HEV hev, PULONG count) {
 APIRET DosWaitEventSem(HEV hev, ULONG timeoutMs) {
     MachineSegment* m = machine();
     if (!m) return ERROR_PLATFORM_NO_MACHINE;
-    const Deadline deadline = Deadline::after(timeoutMs);
-    EventSem* s = nullptr;
-    bool registered = false;  // counted in waiters, so posts wake us
-    for (;;) {
-        uint32_t seen = 0;
-        {
-            MachineLock lock;
-            if (registered) {
-                if (lookup(m->eventSems, kHandleEvent, hev) != s)
-                    return ERROR_INVALID_HANDLE;  // closed under us; its count went with it
-            } else if (!(s = usable(m->eventSems, kHandleEvent, hev))) {
-                return ERROR_INVALID_HANDLE;
-            }
-            APIRET result = kKeepWaiting;
-            if (s->postCount.load() > 0) result = NO_ERROR;
-            // A process that had the semaphore open died since it was last posted or reset:
-            // the post this wait hopes for may never come.
-            else if (s->deaths.load() != s->deathsSeen)
-                result = ERROR_SEM_OWNER_DIED;
-            else if (timeoutMs == SEM_IMMEDIATE_RETURN || deadline.passed())
-                result = ERROR_TIMEOUT;
-            else if (currentThreadKilled())
-                result = ERROR_INTERRUPT;
-            if (result != kKeepWaiting) {
-                if (registered) s->waiters.fetch_sub(1);
-                return result;
-            }
-            if (!registered) s->waiters.fetch_add(1);
-            registered = true;
-            seen = s->seq.load();
-        }
-        waitWord(s->seq, seen, deadline);  // whatever woke us is judged above
-    }
+    auto look = [&](bool again) -> ObjectLook<EventSem> {
+        // After a sleep the semaphore may have been closed under us; its count went with it.
+        EventSem* s = again ? lookup(m->eventSems, kHandleEvent, hev)
+                            : usable(m->eventSems, kHandleEvent, hev);
+        if (!s) return {nullptr, ERROR_INVALID_HANDLE};
+        if (s->postCount.load() > 0) return {s, NO_ERROR};
+        // A process that had the semaphore open died since it was last posted or reset: the
+        // post this wait hopes for may never come.
+        if (s->deaths.load() != s->deathsSeen) return {s, ERROR_SEM_OWNER_DIED};
+        return {s, kKeepWaiting};
+    };
+    return waitOnObject(&EventSem::waiters, Deadline::after(timeoutMs), look);
 }
 
 // ---- Mutex semaphores -------------------------------------------------------------------------
@@ -311,32 +290,22 @@ APIRET DosCloseMutexSem(HMTX hmtx) {
 APIRET DosRequestMutexSem(HMTX hmtx, ULONG timeoutMs) {
     MachineSegment* m = machine();
     if (!m) return ERROR_PLATFORM_NO_MACHINE;
-    const Deadline deadline = Deadline::after(timeoutMs);
     const uint64_t me = selfOwner();
-    for (;;) {
-        MutexSem* x = nullptr;
-        uint32_t seen = 0;
-        {
-            MachineLock lock;
-            x = usable(m->mutexSems, kHandleMutex, hmtx);
-            if (!x) return ERROR_INVALID_HANDLE;
-            uint64_t owner = x->owner.load();
-            if (owner == me) {
-                x->requestCount++;
-                return NO_ERROR;
-            }
-            if (owner == 0) {
-                x->owner.store(me);
-                x->requestCount = 1;
-                return x->ownerDied.exchange(0) ? ERROR_SEM_OWNER_DIED : NO_ERROR;
-            }
-            seen = x->seq.load();
+    auto look = [&](bool) -> ObjectLook<MutexSem> {
+        MutexSem* x = usable(m->mutexSems, kHandleMutex, hmtx);
+        if (!x) return {nullptr, ERROR_INVALID_HANDLE};
+        const uint64_t owner = x->owner.load();
+        if (owner == me) {
+            x->requestCount++;
+            return {x, NO_ERROR};
         }
-        if (timeoutMs == SEM_IMMEDIATE_RETURN) return ERROR_TIMEOUT;
-        WaitResult r = waitWord(x->seq, seen, deadline);
-        if (r == WaitResult::Killed) return ERROR_INTERRUPT;
-        if (r == WaitResult::TimedOut) return ERROR_TIMEOUT;
-    }
+        if (owner != 0) return {x, kKeepWaiting};
+        x->owner.store(me);
+        x->requestCount = 1;
+        return {x, x->ownerDied.exchange(0) ? ERROR_SEM_OWNER_DIED : NO_ERROR};
+    };
+    // Every release bumps seq, so the waiters need not be counted.
+    return waitOnObject<MutexSem>(nullptr, Deadline::after(timeoutMs), look);
 }
 
 APIRET DosReleaseMutexSem(HMTX hmtx) {

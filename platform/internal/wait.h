@@ -2,6 +2,7 @@
 // optional absolute deadline, in a way that DosKillThread can interrupt.
 #pragma once
 
+#include <platform/errors.h>
 #include <platform/os2def.h>
 
 #include <atomic>
@@ -26,6 +27,21 @@ enum class WaitResult { Changed, TimedOut, Killed };
 // Blocks while word == expected (or until woken, the deadline passes, or the calling thread is
 // killed). Callers re-check their condition after Changed: wake-ups may be spurious.
 WaitResult waitWord(std::atomic<uint32_t>& word, uint32_t expected, const Deadline& deadline);
+// Waits until done(value) holds for the word's value, which its changers bump and wake: NO_ERROR,
+// ERROR_TIMEOUT when the deadline passes first, ERROR_INTERRUPT when the thread is killed. Each
+// value judged is the one the sleep then compares against, so a change between the look and the
+// sleep ends the sleep at once; a change that comes with the deadline or the kill still counts.
+template <typename Done>
+APIRET waitForWord(std::atomic<uint32_t>& word, const Deadline& deadline, Done&& done) {
+    for (;;) {
+        const uint32_t now = word.load();
+        if (done(now)) return NO_ERROR;
+        const WaitResult r = waitWord(word, now, deadline);
+        if (r == WaitResult::Changed) continue;
+        if (done(word.load())) return NO_ERROR;
+        return r == WaitResult::Killed ? ERROR_INTERRUPT : ERROR_TIMEOUT;
+    }
+}
 // Wakes every waiter on word (after the caller changed it).
 void wakeWord(std::atomic<uint32_t>& word);
 // Bumps the word and wakes every waiter.

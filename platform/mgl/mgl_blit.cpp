@@ -5,6 +5,7 @@
 
 #include <pixman.h>
 #include <platform/dive.h>
+#include <platform/fourcc.h>
 
 #include <algorithm>
 #include <bit>
@@ -105,16 +106,8 @@ bool aligned(const uint8_t* p, int64_t pitch) {
 
 }  // namespace
 
-uint32_t bytesPerPixel(ULONG fourcc) {
-    if (fourcc == FOURCC_LUT8) return 1;
-    if (fourcc == FOURCC_R555 || fourcc == FOURCC_R565) return 2;
-    if (fourcc == FOURCC_RGB3 || fourcc == FOURCC_BGR3) return 3;
-    if (fourcc == FOURCC_RGB4 || fourcc == FOURCC_BGR4) return 4;
-    return 0;
-}
-
 bool canBlit(ULONG src, ULONG dst) {
-    if (!bytesPerPixel(src) || !bytesPerPixel(dst)) return false;
+    if (!fourccBits(src) || !fourccBits(dst)) return false;
     return dst != FOURCC_LUT8 || src == FOURCC_LUT8;
 }
 
@@ -133,7 +126,7 @@ BlitResult blit(const PixelBuffer& dst, const PixelBuffer& src, const Rect& s, c
     std::vector<int64_t> columns(static_cast<size_t>(width));
     for (int64_t i = 0; i < width; ++i) columns[i] = sampleOf(cols.first + i, s.left, sw, dw);
     const bool contiguous = sw == dw;
-    const uint32_t sbpp = bytesPerPixel(src.fourcc), dbpp = bytesPerPixel(dst.fourcc);
+    const uint32_t sbpp = fourccBits(src.fourcc) / 8, dbpp = fourccBits(dst.fourcc) / 8;
     const int64_t dstX = d.left + cols.first, dstY = d.top + rows.first;
 
     // Same format: the gathered rows are the result.

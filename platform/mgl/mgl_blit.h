@@ -28,8 +28,6 @@ inline constexpr int64_t kMaxSide = 16384;
 
 enum class BlitResult { Done, Unsupported };
 
-// Bytes per pixel of a format (0 for an unknown one).
-uint32_t bytesPerPixel(ULONG fourcc);
 // True when src can be drawn onto dst: any colour format onto a colour one, LUT8 onto a colour
 // format through its palette, and LUT8 onto LUT8 index for index.
 bool canBlit(ULONG src, ULONG dst);

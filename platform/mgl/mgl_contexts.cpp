@@ -2,6 +2,7 @@
 // over a caller's buffer described by MGL's pixel-format record, and their palettes.
 #include <platform/dive.h>
 #include <platform/dos.h>
+#include <platform/fourcc.h>
 #include <platform/mgl.h>
 
 #include <bit>
@@ -130,7 +131,7 @@ MGLDC* MGL_createDisplayDC(int mode, int, int) {
     MGLDC* dc = newDc();
     if (!dc) return fail(grNoMem, nullptr);
     const ULONG fourcc = modeFormat(m.bits);
-    const uint32_t pitch = (static_cast<uint32_t>(m.width) * bytesPerPixel(fourcc) + 3) / 4 * 4;
+    const uint32_t pitch = (static_cast<uint32_t>(m.width) * (fourccBits(fourcc) / 8) + 3) / 4 * 4;
     void* surface = nullptr;
     if (DosAllocSharedMem(&surface, nullptr, pitch * static_cast<uint32_t>(m.height),
                           PAG_COMMIT | PAG_READ | PAG_WRITE | OBJ_GETTABLE) != NO_ERROR)
@@ -151,7 +152,7 @@ MGLDC* MGL_createCustomDC(int xRes, int yRes, int bitsPerPixel, pixel_format_t* 
                           int bytesPerLine, void* surface, ULONG) {
     const ULONG fourcc = formatOf(bitsPerPixel, pf);
     if (!fourcc || !surface || xRes <= 0 || yRes <= 0 || xRes > kMaxSide || yRes > kMaxSide ||
-        bytesPerLine < xRes * static_cast<int>(bytesPerPixel(fourcc)))
+        bytesPerLine < xRes * static_cast<int>(fourccBits(fourcc) / 8))
         return fail(grBadFormat, nullptr);
     State& st = state();
     std::lock_guard guard(st.lock);

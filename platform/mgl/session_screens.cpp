@@ -1,6 +1,7 @@
 // The session's screen in the machine: the display context's surface published as the
 // session's full-screen surface (with its realised palette), and read back by other processes.
 #include <platform/dos.h>
+#include <platform/fourcc.h>
 #include <platform/fullscreen.h>
 #include <platform/machine.h>
 
@@ -71,7 +72,7 @@ bool fullScreenSurface(ULONG session, FullScreenSurface* out) {
     out->height = fs.height;
     out->pitchBytes = fs.pitchBytes;
     out->fourcc = fs.fourcc;
-    out->bitsPerPixel = mgl::bytesPerPixel(fs.fourcc) * 8;
+    out->bitsPerPixel = fourccBits(fs.fourcc);
     for (int i = 0; i < 256; ++i) out->palette[i] = fs.palette[i];
     return true;
 }

@@ -93,11 +93,8 @@ uint32_t clipboardSerial() {
 bool waitClipboardChange(uint32_t seen, uint32_t timeoutMs) {
     MachineSegment* m = machine();
     if (!m) return false;
-    const Deadline deadline = Deadline::after(timeoutMs);
-    while (m->display.clipboard.seq.load() == seen) {
-        if (waitWord(m->display.clipboard.seq, seen, deadline) != WaitResult::Changed) break;
-    }
-    return m->display.clipboard.seq.load() != seen;
+    return waitForWord(m->display.clipboard.seq, Deadline::after(timeoutMs),
+                       [seen](uint32_t now) { return now != seen; }) == NO_ERROR;
 }
 
 }  // namespace platform

@@ -11,16 +11,10 @@ namespace platform {
 APIRET waitScreenChanges(uint32_t count, ULONG timeoutMs) {
     std::atomic<uint32_t>* counter = screenChangeCounter();
     if (!counter) return ERROR_PLATFORM_NO_MACHINE;
-    const Deadline deadline = Deadline::after(timeoutMs);
     const uint32_t start = counter->load();
-    for (;;) {
-        // Unsigned difference: the counter may wrap while we wait.
-        const uint32_t now = counter->load();
-        if (now - start >= count) return NO_ERROR;
-        const WaitResult r = waitWord(*counter, now, deadline);
-        if (r == WaitResult::Killed) return ERROR_INTERRUPT;
-        if (r == WaitResult::TimedOut) return ERROR_TIMEOUT;
-    }
+    // Unsigned difference: the counter may wrap while we wait.
+    return waitForWord(*counter, Deadline::after(timeoutMs),
+                       [&](uint32_t now) { return now - start >= count; });
 }
 
 }  // namespace platform

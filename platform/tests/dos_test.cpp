@@ -356,6 +356,89 @@ void killedThread(ULONG semaphore) {
     killedSleepResult = DosSleep(60000);  // a killed thread's later waits end at once too
 }
 
+// The objects one blocked wait of the table below waits on, made afresh for each round.
+struct WaitedObjects {
+    HQUEUE queue = 0;
+    HEV event = 0;
+    HMTX mutex = 0;  // held by the test's thread while the waiter asks for it
+};
+struct WayOut {
+    const char* name;
+    APIRET (*wait)(WaitedObjects&);
+    void (*act)(WaitedObjects&, TID waiter);
+    APIRET expected;
+};
+WaitedObjects waited;
+const WayOut* currentWay = nullptr;
+std::atomic<APIRET> waiterResult{0};
+
+void waiterThread(ULONG) {
+    waiterResult.store(currentWay->wait(waited));
+}
+
+APIRET readQueue(WaitedObjects& o) {
+    REQUESTDATA request{};
+    ULONG length = 0;
+    PVOID data = nullptr;
+    return DosReadQueue(o.queue, &request, &length, &data, 0, DCWW_WAIT, nullptr, 0);
+}
+APIRET waitEvent(WaitedObjects& o) {
+    return DosWaitEventSem(o.event, SEM_INDEFINITE_WAIT);
+}
+APIRET requestMutex(WaitedObjects& o) {
+    APIRET rc = DosRequestMutexSem(o.mutex, SEM_INDEFINITE_WAIT);
+    if (rc == NO_ERROR) DosReleaseMutexSem(o.mutex);
+    return rc;
+}
+
+// Every way out of a blocked wait, fired straight after the waiter starts and many times over,
+// so that it lands before the waiter's first look, between its look and its sleep, and during
+// the sleep: a lost wake-up would leave the waiter asleep for ever.
+TEST(Waits, EveryWayOutReachesTheWaiterWheneverItComes) {
+    const WayOut ways[] = {
+        {"queue written", readQueue,
+         [](WaitedObjects& o, TID) {
+             EXPECT_EQ(DosWriteQueue(o.queue, 7, 0, nullptr, 0), NO_ERROR);
+         },
+         NO_ERROR},
+        {"queue closed by its owner", readQueue,
+         [](WaitedObjects& o, TID) { EXPECT_EQ(DosCloseQueue(o.queue), NO_ERROR); },
+         ERROR_QUE_INVALID_HANDLE},
+        {"queue reader killed", readQueue, [](WaitedObjects&, TID t) { DosKillThread(t); },
+         ERROR_INTERRUPT},
+        {"event posted", waitEvent,
+         [](WaitedObjects& o, TID) { EXPECT_EQ(DosPostEventSem(o.event), NO_ERROR); }, NO_ERROR},
+        {"event waiter killed", waitEvent, [](WaitedObjects&, TID t) { DosKillThread(t); },
+         ERROR_INTERRUPT},
+        {"mutex released", requestMutex,
+         [](WaitedObjects& o, TID) { EXPECT_EQ(DosReleaseMutexSem(o.mutex), NO_ERROR); }, NO_ERROR},
+        {"mutex requester killed", requestMutex, [](WaitedObjects&, TID t) { DosKillThread(t); },
+         ERROR_INTERRUPT},
+    };
+    for (const WayOut& way : ways) {
+        SCOPED_TRACE(way.name);
+        for (int round = 0; round < 100; ++round) {
+            waited = {};
+            ASSERT_EQ(DosCreateQueue(&waited.queue, QUE_FIFO, unique("\\QUEUES\\WAY_").c_str()),
+                      NO_ERROR);
+            ASSERT_EQ(DosCreateEventSem(nullptr, &waited.event, 0, FALSE), NO_ERROR);
+            ASSERT_EQ(DosCreateMutexSem(nullptr, &waited.mutex, 0, TRUE), NO_ERROR);
+            currentWay = &way;
+            waiterResult.store(~APIRET{0});
+            TID waiter = 0;
+            ASSERT_EQ(DosCreateThread(&waiter, waiterThread, 0, 0, 0), NO_ERROR);
+            way.act(waited, waiter);
+            ASSERT_TRUE(finishesWithin(20s, [&] { DosWaitThread(&waiter, DCWW_WAIT); }))
+                << "round " << round;
+            ASSERT_EQ(waiterResult.load(), way.expected) << "round " << round;
+            DosReleaseMutexSem(waited.mutex);  // still the test's unless released above
+            EXPECT_EQ(DosCloseMutexSem(waited.mutex), NO_ERROR);
+            EXPECT_EQ(DosCloseEventSem(waited.event), NO_ERROR);
+            DosCloseQueue(waited.queue);  // unless the way out closed it
+        }
+    }
+}
+
 TEST(Threads, StartWaitAndKill) {
     HEV never = 0;
     ASSERT_EQ(DosCreateEventSem(nullptr, &never, 0, FALSE), NO_ERROR);

@@ -1,30 +1,23 @@
 // Copies of mode surfaces through the machine's full-screen surfaces.
 #include "screen_reader.h"
 
+#include <platform/dive.h>
 #include <platform/fullscreen.h>
 
 #include <cstring>
 
 namespace server_test {
-namespace {
-
-constexpr ULONG fourccOf(const char (&s)[5]) {
-    return static_cast<ULONG>(s[0]) | static_cast<ULONG>(s[1]) << 8 |
-           static_cast<ULONG>(s[2]) << 16 | static_cast<ULONG>(s[3]) << 24;
-}
-
-}  // namespace
 
 uint32_t Screen::colourAt(uint32_t x, uint32_t y) const {
     const uint8_t* row = pixels.data() + static_cast<size_t>(y) * pitch;
     switch (fourcc) {
-        case fourccOf("LUT8"):
+        case FOURCC_LUT8:
             return palette[row[x]];
-        case fourccOf("R565"): {
+        case FOURCC_R565: {
             uint16_t v = static_cast<uint16_t>(row[2 * x] | row[2 * x + 1] << 8);
             return (v >> 11 & 0x1F) << 19 | (v >> 5 & 0x3F) << 10 | (v & 0x1F) << 3;
         }
-        case fourccOf("RGB3"): {
+        case FOURCC_RGB3: {
             const uint8_t* p = row + 3 * x;
             return static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
         }

@@ -7,6 +7,7 @@
 #include <kavrith/protocol.h>
 #include <platform/dive.h>
 #include <platform/dos.h>
+#include <platform/fourcc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -99,16 +100,9 @@ class GuardedBuffer {
     uint8_t* data_ = nullptr;
 };
 
+// Bytes per pixel of a format, signed for the tests' offset arithmetic.
 inline int formatBytes(FOURCC f) {
-    if (f == FOURCC_LUT8) return 1;
-    if (f == FOURCC_R565) return 2;
-    if (f == FOURCC_RGB3 || f == FOURCC_BGR3) return 3;
-    return 4;
-}
-
-inline std::string formatName(FOURCC f) {
-    return std::string{static_cast<char>(f), static_cast<char>(f >> 8), static_cast<char>(f >> 16),
-                       static_cast<char>(f >> 24)};
+    return static_cast<int>(platform::fourccBits(f) / 8);
 }
 
 // The rectangle a test draws, in the record's terms, on a screen and frame of the given sizes.

@@ -101,8 +101,9 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
     const auto& [rowIndex, g, variant, set] = info.param;
     const char* variants[] = {"frame_at_end", "frame_at_start", "no_linebuffer"};
     const char* sets[] = {"scalar", "sse2", "ssse3", "avx2"};
-    return "row" + std::to_string(rowIndex) + "_" + formatName(blitters[rowIndex].srcFourcc) +
-           "_to_" + formatName(blitters[rowIndex].dstFourcc) + "_" + g.name + "_" +
+    return "row" + std::to_string(rowIndex) + "_" +
+           platform::fourccText(blitters[rowIndex].srcFourcc) + "_to_" +
+           platform::fourccText(blitters[rowIndex].dstFourcc) + "_" + g.name + "_" +
            variants[static_cast<int>(variant)] + "_" + sets[static_cast<int>(set)];
 }
 
@@ -124,7 +125,7 @@ int rowOf(FOURCC src, FOURCC dst) {
 TEST(DirectBlitEdges, UnscaledLastRowGoesThroughLineBuffer) {
     const Geometry g{"one_to_one", 64, 48, 48, 36, 5, 4, 48, 36, 0, 47, 0, 35};
     for (const FOURCC screen : {FOURCC_BGR4, FOURCC_R565, FOURCC_RGB3}) {
-        SCOPED_TRACE(formatName(screen));
+        SCOPED_TRACE(platform::fourccText(screen));
         const BlitterEntry& row = blitters[rowOf(FOURCC_RGB4, screen)];
         Scene scene(row.srcFourcc, row.dstFourcc, g.screenPitch, g.screenHeight, g.frameWidth,
                     g.frameHeight, true, 99);
@@ -158,7 +159,7 @@ TEST(DirectBlitEdges, SeparateRegionsLeaveTheGapAlone) {
         auto expected = expectedScreen(scene, left, scene.before);
         expected = expectedScreen(scene, right, expected);
         EXPECT_TRUE(sameScreen(expected, scene.screen.data(), 64, scene.dstBytes))
-            << formatName(row.srcFourcc) << " to " << formatName(row.dstFourcc);
+            << platform::fourccText(row.srcFourcc) << " to " << platform::fourccText(row.dstFourcc);
     }
 }
 
@@ -166,7 +167,7 @@ TEST(DirectBlitEdges, SeparateRegionsLeaveTheGapAlone) {
 TEST(DirectBlitEdges, PaletteChangeShowsOnNextBlit) {
     const Geometry g{"enlarge", 64, 48, 48, 36, 4, 4, 32, 24, 0, 15, 0, 11};
     for (const FOURCC screen : {FOURCC_RGB4, FOURCC_R565, FOURCC_BGR3}) {
-        SCOPED_TRACE(formatName(screen));
+        SCOPED_TRACE(platform::fourccText(screen));
         const BlitterEntry& row = blitters[rowOf(FOURCC_LUT8, screen)];
         Scene scene(row.srcFourcc, row.dstFourcc, 64, 48, 48, 36, true, 11);
         const int32_t index = scene.add(regionOf(g));
@@ -184,7 +185,7 @@ TEST(DirectBlitEdges, PaletteChangeShowsOnNextBlit) {
 TEST(DirectBlitEdges, FillOntoEightBitScreenNeverReadsTheFrame) {
     const Geometry g{"reduce", 64, 48, 48, 36, 7, 3, 24, 18, 0, 47, 0, 35};
     for (const FOURCC frame : {FOURCC_R565, FOURCC_RGB3, FOURCC_BGR3, FOURCC_RGB4, FOURCC_BGR4}) {
-        SCOPED_TRACE(formatName(frame));
+        SCOPED_TRACE(platform::fourccText(frame));
         const BlitterEntry& row = blitters[rowOf(frame, FOURCC_LUT8)];
         Scene scene(row.srcFourcc, row.dstFourcc, 64, 48, 48, 36, true, 3);
         const int32_t index = scene.add(regionOf(g));
@@ -214,7 +215,7 @@ TEST(DirectBlitEdges, NamedConversions) {
         {FOURCC_RGB4, FOURCC_R565, {0xFF, 0x04, 0x08}, {0x21, 0xF8}},
     };
     for (const auto& c : conversions) {
-        SCOPED_TRACE(formatName(c.from) + " to " + formatName(c.to));
+        SCOPED_TRACE(platform::fourccText(c.from) + " to " + platform::fourccText(c.to));
         const BlitterEntry& row = blitters[rowOf(c.from, c.to)];
         Scene scene(c.from, c.to, 4, 2, 2, 2, true, 1);
         std::memcpy(scene.frame.data(), c.pixel.data(), c.pixel.size());
@@ -285,8 +286,8 @@ TEST(DirectBlitEdges, RefusesWhatItCannotDrawSafely) {
             if (fault.pairOnly && !pair) continue;
             // The pair map's first words are its header: its column advances are not plain.
             if (pair && std::string(fault.name) == "column advance past the frame") continue;
-            SCOPED_TRACE(formatName(row.srcFourcc) + " to " + formatName(row.dstFourcc) + ": " +
-                         fault.name);
+            SCOPED_TRACE(platform::fourccText(row.srcFourcc) + " to " +
+                         platform::fourccText(row.dstFourcc) + ": " + fault.name);
             Scene scene(row.srcFourcc, row.dstFourcc, 64, 48, 48, 36, true, 4);
             mglclient.hDive = dive;
             const int32_t good = scene.add(regionOf(g));

@@ -73,8 +73,9 @@ TEST_P(RowKernelTest, MatchesReferenceModelForEveryLength) {
             if (!kernel) continue;
             ++tested;
             for (int32_t n = 1; n <= 70; ++n) {
-                SCOPED_TRACE(formatName(f.from) + " to " + formatName(f.to) + ", rule " +
-                             std::to_string(static_cast<int>(rule)) + ", n " + std::to_string(n));
+                SCOPED_TRACE(platform::fourccText(f.from) + " to " + platform::fourccText(f.to) +
+                             ", rule " + std::to_string(static_cast<int>(rule)) + ", n " +
+                             std::to_string(n));
                 const int32_t pixels = shown(rule, n - 1) + 1;
                 GuardedBuffer frame(static_cast<size_t>(pixels) * sb, 0, true);
                 GuardedBuffer screen(static_cast<size_t>(n) * db, 64, true);

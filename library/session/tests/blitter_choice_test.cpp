@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <platform/dive.h>
+#include <platform/fourcc.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -117,11 +118,7 @@ const bool machineChosen = [] {
     return true;
 }();
 
-std::string fourccText(FOURCC code) {
-    std::string text;
-    for (int i = 0; i < 4; ++i) text += static_cast<char>(code >> (8 * i) & 0xFF);
-    return text;
-}
+using platform::fourccText;
 
 class BlitterChoice : public ::testing::Test {
   protected:

@@ -1,8 +1,10 @@
 // Frame pacing and skipping as the client sees it. In Timer0 mode the test plays the timer
-// thread itself, posting ticks on frameSem, so every count is exact; DosSleep mode runs on the
-// real millisecond counter with periods long enough to leave wide margins.
+// thread itself, posting ticks on frameSem, so every count is exact; DosSleep mode runs on a
+// clock of the test's own, which moves only when the client sleeps or the test lets time pass,
+// so every wait and every deadline is exact too.
 #include <platform/devices.h>
 
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -18,8 +20,30 @@ using timing_test::exactPeriod;
 
 const bool machineChosen = timing_test::chooseMachine("frame-pacing");
 
+// The frame clock the tests run on. Only the client's thread (the test's) reads or moves it.
+struct TestClock {
+    static inline uint32_t ms = 0;
+    static uint32_t now() { return ms; }
+    static APIRET sleep(ULONG sleepMs) {
+        ms += sleepMs;
+        return NO_ERROR;
+    }
+};
+
 class FramePacing : public timing_test::TimingSession {
   protected:
+    void SetUp() override {
+        // Near the counter's wrap, so that every case also crosses it.
+        TestClock::ms = 0xFFFFFF00u;
+        frameClock = {TestClock::now, TestClock::sleep};
+        TimingSession::SetUp();
+    }
+    void TearDown() override {
+        TimingSession::TearDown();
+        frameClock = systemFrameClock();
+    }
+    // The client spends ms on its frame (drawing, or a pause of the game).
+    static void timePasses(uint32_t ms) { TestClock::ms += ms; }
     // Timer0 mode with a rate but no timer thread: the test posts the ticks.
     void playTheTimerThread() {
         HFILE device = 0;
@@ -129,19 +153,21 @@ TEST_F(FramePacing, Timer0CountersAreClearedByEveryCallThatSaysSo) {
 
 TEST_F(FramePacing, DosSleepOnTimeWaitsForEachDeadline) {
     KVC_setFrameRate(20);  // 50 ms
-    uint32_t previous = deadline();
-    for (int frame = 0; frame < 3; ++frame) {
-        SCOPED_TRACE(frame);
-        EXPECT_EQ(KVC_shouldSkipFrame(), 0);  // asked with the frame done and its deadline ahead
-        uint32_t before = millisecondCount();
+    const uint32_t start = millisecondCount();
+    // Each frame takes this long to draw, and the wait makes up the rest of its period.
+    const uint32_t drawing[] = {20, 0, 49, 50};
+    for (uint32_t k = 0; k < std::size(drawing); ++k) {
+        SCOPED_TRACE(k);
+        timePasses(drawing[k]);
+        EXPECT_EQ(KVC_shouldSkipFrame(), 0);  // asked with the frame done, its deadline not past
+        const uint32_t before = millisecondCount();
         KVC_blockUntilFrameReady();
-        uint32_t after = millisecondCount();
-        EXPECT_LE(msFrom(before, deadline()), 50);
-        EXPECT_GT(msFrom(before, deadline()), 0);  // there was time left to wait for
-        EXPECT_GE(msFrom(deadline(), after), 0);   // and it was waited for in full
+        const uint32_t after = millisecondCount();
+        EXPECT_EQ(msFrom(before, after), static_cast<int32_t>(50 - drawing[k]));
+        EXPECT_EQ(after, start + 50 * (k + 1));  // woken exactly at the deadline
+        EXPECT_EQ(after, deadline());
         KVC_advanceFrame(0);
-        EXPECT_EQ(msFrom(previous, deadline()), 50);
-        previous = deadline();
+        EXPECT_EQ(deadline(), start + 50 * (k + 2));
         EXPECT_EQ(sharedLoad(mglclient.framesDue), 0);
     }
 }
@@ -180,34 +206,36 @@ TEST_F(FramePacing, DosSleepALateFrameIsCaughtUpBySkippingWhateverTheMaximum) {
     KVC_setMaxFrameSkip(0);
     KVC_setFrameRate(5);  // 200 ms
     KVC_blockUntilFrameReady();
-    uint32_t first = deadline();
-    DosSleep(500);  // this frame takes two and a half periods
+    const uint32_t first = deadline();
+    EXPECT_EQ(millisecondCount(), first);
+    timePasses(500);  // this frame takes two and a half periods
     KVC_advanceFrame(0);
 
     for (int frame = 1; frame <= 2; ++frame) {
         SCOPED_TRACE(frame);
         KVC_blockUntilFrameReady();  // already past: no wait for a later deadline
-        EXPECT_LT(msFrom(millisecondCount(), first + 3 * 200), 200);
+        EXPECT_EQ(millisecondCount(), first + 500);
         EXPECT_EQ(KVC_shouldSkipFrame(), 1);
         EXPECT_EQ(sharedLoad(mglclient.framesDue), 1);
         KVC_advanceFrame(1);
     }
-    // Caught up: the third deadline after the late frame is still ahead.
+    // Caught up: the third deadline after the late frame is still ahead, and waited for.
     EXPECT_EQ(KVC_shouldSkipFrame(), 0);
     KVC_blockUntilFrameReady();
-    EXPECT_GE(msFrom(first + 3 * 200, millisecondCount()), 0);
+    EXPECT_EQ(millisecondCount(), first + 3 * 200);
 }
 
 TEST_F(FramePacing, DosSleepResetKeepsTheOldSchedule) {
     KVC_setFrameRate(5);
     KVC_blockUntilFrameReady();
-    DosSleep(500);
+    timePasses(500);
     KVC_advanceFrame(0);
     KVC_resetSkipParams();
     EXPECT_EQ(sharedLoad(mglclient.framesDue), 0);
     EXPECT_EQ(KVC_shouldSkipFrame(), 1);  // still measured against the schedule
     KVC_setFrameRate(5);                  // a new rate starts the schedule afresh
     EXPECT_EQ(KVC_shouldSkipFrame(), 0);
+    EXPECT_EQ(deadline(), millisecondCount() + 200);
 }
 
 TEST_F(FramePacing, AFailedDeviceWaitFallsBackToTheSleepingSchedule) {
@@ -215,6 +243,7 @@ TEST_F(FramePacing, AFailedDeviceWaitFallsBackToTheSleepingSchedule) {
     platform::timerProbeFailAfter(3, kFault);
     KVC_setTimingMode(1);
     KVC_setFrameRate(20);  // 50 ms; the fourth wait fails
+    const uint32_t start = millisecondCount();
     int timer0Frames = 0;
     for (;;) {
         KVC_blockUntilFrameReady();
@@ -222,6 +251,7 @@ TEST_F(FramePacing, AFailedDeviceWaitFallsBackToTheSleepingSchedule) {
         EXPECT_EQ(KVC_shouldSkipFrame(), 0);
         KVC_advanceFrame(0);
         ++timer0Frames;
+        timePasses(50);  // the frame clock keeps up with the device's periods
     }
     ASSERT_EQ(sharedLoad(mglclient.timerDevice), 0u);
     // The failed wait returns at once, so its tick may come with the third.
@@ -231,16 +261,16 @@ TEST_F(FramePacing, AFailedDeviceWaitFallsBackToTheSleepingSchedule) {
     EXPECT_EQ(waits[3].failedWith, kFault);
     EXPECT_EQ(countLines(log(), "Error using Timer0 device.\n"), 1);
 
-    // The schedule stood still while the ticks paced the frames: it is behind by about three
-    // periods, which the frames now catch up without waiting.
+    // The schedule stood still while the ticks paced the frames: every deadline that passed
+    // meanwhile (all but the one just reached) is caught up by a skip, without waiting.
     int behind = 0;
     while (KVC_shouldSkipFrame() == 1 && behind < 100) {
         KVC_advanceFrame(1);
         KVC_blockUntilFrameReady();
         ++behind;
     }
-    EXPECT_GE(behind, 2);
-    EXPECT_LE(behind, 20);
+    EXPECT_EQ(behind, timer0Frames - 1);
+    EXPECT_EQ(millisecondCount(), start + 50u * static_cast<uint32_t>(timer0Frames));
     KVC_blockUntilFrameReady();
     KVC_advanceFrame(0);
     EXPECT_EQ(platform::timerProbeWaits().size(), 4u);  // the timer thread stopped ticking
@@ -298,12 +328,13 @@ TEST_F(FramePacing, AWaitForATickEndsWhenTimer0ModeEndsWithoutOne) {
         sharedStore(mglclient.timerDevice, 0);
         DosReleaseMutexSem(mglclient.timingMutex);
     });
-    KVC_setFrameRate(1);  // a one-second schedule, so the DosSleep-mode wait takes that long
+    KVC_setFrameRate(1);  // a one-second schedule
+    const uint32_t start = millisecondCount();
     KVC_blockUntilFrameReady();
     uint32_t returned = millisecondCount();
     ending.join();
     EXPECT_EQ(sharedLoad(mglclient.timerDevice), 0u);
-    EXPECT_GE(msFrom(deadline(), returned), 0);  // it went on to wait by the schedule
+    EXPECT_EQ(returned, start + 1000);  // it went on to wait by the schedule, to its deadline
 }
 
 TEST_F(FramePacing, WithoutARateNothingIsPacedOrSkipped) {

@@ -383,7 +383,7 @@ TEST(DiveBlit, EveryOfferedFormatReachesTheScreenWhereAPersonExpectsIt) {
     const Machine& m = machineUnderTest();
     const platform::ScreenSurface* screen = platform::desktopScreen();
     ASSERT_NE(screen, nullptr);
-    const uint32_t dbpp = reference::bytesPerPixel(m.fourcc);
+    const uint32_t dbpp = platform::fourccBits(m.fourcc) / 8;
     const size_t screenBytes = static_cast<size_t>(screen->pitchBytes) * screen->height;
     for (FOURCC format : m.offered) {
         SCOPED_TRACE(platform::fourccText(format));
@@ -392,7 +392,7 @@ TEST(DiveBlit, EveryOfferedFormatReachesTheScreenWhereAPersonExpectsIt) {
         ASSERT_EQ(open.rc, NO_ERROR);
         std::memset(screen->pixels, 0xA5, screenBytes);
 
-        const ULONG w = 12, h = 9, sbpp = reference::bytesPerPixel(format);
+        const ULONG w = 12, h = 9, sbpp = platform::fourccBits(format) / 8;
         std::vector<uint8_t> image(w * h * sbpp);
         for (auto& byte : image) byte = static_cast<uint8_t>(random());
         uint8_t palette[1024];
@@ -456,7 +456,7 @@ TEST(DiveBlit, EveryOfferedFormatReachesTheScreenWhereAPersonExpectsIt) {
 TEST(DiveThreads, InstancesWorkSideBySide) {
     const Machine& m = machineUnderTest();
     const FOURCC format = m.offered.front();
-    const ULONG sbpp = reference::bytesPerPixel(format);
+    const ULONG sbpp = platform::fourccBits(format) / 8;
     std::atomic<bool> failed{false};
     auto blitter = [&](LONG x) {
         OpenDive open;

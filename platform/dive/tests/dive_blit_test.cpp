@@ -27,7 +27,6 @@ using platform::dive::canConvert;
 using platform::dive::Image;
 using platform::dive::Placement;
 using platform::dive::Surface;
-using reference::bytesPerPixel;
 
 constexpr FOURCC kFormats[] = {FOURCC_LUT8, FOURCC_R565, FOURCC_RGB3,
                                FOURCC_BGR3, FOURCC_RGB4, FOURCC_BGR4};
@@ -186,14 +185,14 @@ TEST_P(BlitPixels, MatchesReferenceAndStaysInside) {
     uint8_t palette[1024];
     for (auto& byte : palette) byte = static_cast<uint8_t>(random());
 
-    const uint32_t sbpp = bytesPerPixel(src);
+    const uint32_t sbpp = platform::fourccBits(src) / 8;
     const uint32_t lineBytes = g.imageWidth * sbpp + g.linePad;
     const size_t imageBytes = static_cast<size_t>(lineBytes) * g.imageHeight;
     GuardedMemory imageMemory(imageBytes, g.startOffset == 0, g.startOffset);
     uint8_t* pixels = imageMemory.data();
     for (size_t i = 0; i < imageBytes; ++i) pixels[i] = static_cast<uint8_t>(random());
 
-    const uint32_t dbpp = bytesPerPixel(dst);
+    const uint32_t dbpp = platform::fourccBits(dst) / 8;
     const uint32_t pitch = (kScreenWidth * dbpp + 8 + 3) / 4 * 4;  // rows have spare bytes
     const size_t screenBytes = static_cast<size_t>(pitch) * kScreenHeight;
     GuardedMemory screenMemory(screenBytes, true);
@@ -298,6 +297,35 @@ TEST(BlitConversions, LutScreenTakesOnlyLutSources) {
     EXPECT_FALSE(canConvert(FOURCC_BGR4, FOURCC_LE12));
 }
 
+// What each code says: its text, the bits MGL stores per pixel, and the bits of the formats the
+// screens and DIVE's blitter take ("R555" only MGL's blits do).
+TEST(PixelFormatCodes, TextAndBitsOfEveryCode) {
+    struct Code {
+        FOURCC code;
+        const char* text;
+        uint32_t bits, blitBits;
+    };
+    const Code codes[] = {
+        {FOURCC_LUT8, "LUT8", 8, 8},
+        {FOURCC_R555, "R555", 16, 0},
+        {FOURCC_R565, "R565", 16, 16},
+        {FOURCC_RGB3, "RGB3", 24, 24},
+        {FOURCC_BGR3, "BGR3", 24, 24},
+        {FOURCC_RGB4, "RGB4", 32, 32},
+        {FOURCC_BGR4, "BGR4", 32, 32},
+        {FOURCC_LE12, "LE12", 0, 0},
+        {mmioFOURCC('Y', 'U', 'V', '9'), "YUV9", 0, 0},
+    };
+    for (const Code& c : codes) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(platform::fourccText(c.code), c.text);
+        EXPECT_EQ(platform::fourccBits(c.code), c.bits);
+        EXPECT_EQ(platform::formatBits(c.code), c.blitBits);
+    }
+    // The text is the code's bytes from the lowest up, a zero byte included.
+    EXPECT_EQ(platform::fourccText(0x00334241u), std::string("AB3\0", 4));
+}
+
 // Set-ups the blitter refuses, or draws nothing for; the screen must stay untouched.
 TEST(BlitRefusals, RefusedOrEmptyBlitsWriteNothing) {
     struct Refusal {
@@ -317,7 +345,8 @@ TEST(BlitRefusals, RefusedOrEmptyBlitsWriteNothing) {
         {"empty destination", FOURCC_BGR4, FOURCC_BGR4, FOURCC_BGR4, 0, 16, 0, NO_ERROR},
     };
     for (const Refusal& r : refusals) {
-        const uint32_t sbpp = bytesPerPixel(r.imageFormat), dbpp = bytesPerPixel(r.screenFormat);
+        const uint32_t sbpp = platform::fourccBits(r.imageFormat) / 8,
+                       dbpp = platform::fourccBits(r.screenFormat) / 8;
         std::vector<uint8_t> pixels(16 * sbpp * 16, 0x3C);
         const uint32_t pitch = (32 * dbpp + 3) / 4 * 4;
         std::vector<uint8_t> screen(pitch * 32, kSentinel);

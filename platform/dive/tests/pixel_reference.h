@@ -4,6 +4,7 @@
 #pragma once
 
 #include <platform/dive.h>
+#include <platform/fourcc.h>
 
 #include <cstdint>
 #include <cstring>
@@ -13,13 +14,6 @@ namespace reference {
 struct Rgb {
     uint8_t r, g, b;
 };
-
-inline uint32_t bytesPerPixel(FOURCC f) {
-    if (f == FOURCC_LUT8) return 1;
-    if (f == FOURCC_R565) return 2;
-    if (f == FOURCC_RGB3 || f == FOURCC_BGR3) return 3;
-    return 4;
-}
 
 // palette: 256 entries of blue, green, red, spare.
 inline Rgb decode(FOURCC f, const uint8_t* p, const uint8_t* palette) {
@@ -49,7 +43,7 @@ inline void encode(FOURCC f, Rgb c, uint8_t* out) {
 
 // The number of bytes of a screen pixel that carry colour (or the index).
 inline uint32_t significantBytes(FOURCC f) {
-    return f == FOURCC_RGB4 || f == FOURCC_BGR4 ? 3 : bytesPerPixel(f);
+    return f == FOURCC_RGB4 || f == FOURCC_BGR4 ? 3 : platform::fourccBits(f) / 8;
 }
 
 // True when the screen pixel at screenPixel is what source pixel sourcePixel becomes.
