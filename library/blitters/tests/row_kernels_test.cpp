@@ -18,8 +18,6 @@ using blit::RowOp;
 
 namespace {
 
-const auto* const kMachine = ::testing::AddGlobalTestEnvironment(new MachineEnvironment);
-
 // Each conversion with the formats whose meaning it implements.
 struct OpFormats {
     RowOp op;
