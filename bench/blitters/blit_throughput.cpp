@@ -3,7 +3,7 @@
 // blit (with the widest row kernels the processor has, and with the per-pixel conversions
 // only), of pixman converting and scaling (nearest) the same pixels with PIXMAN_OP_SRC, and of
 // a memcpy of the destination bytes, then the ratios between them and the goals they meet.
-// --blit_set=scalar|sse2|ssse3|avx2 narrows the direct column to one instruction set.
+// --blit_set=scalar|sse2|ssse3|avx2|avx512vbmi narrows the direct column to one instruction set.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 #include <platform/dive.h>
@@ -129,7 +129,7 @@ void setPixels(benchmark::State& state, const Size& target) {
 }
 
 // The instruction sets of the direct column (the widest the processor has unless narrowed).
-blit::InstructionSet directSet = blit::InstructionSet::Avx2;
+blit::InstructionSet directSet = blit::kWidestSet;
 
 void Blit(benchmark::State& state, Pair p, Size target, blit::InstructionSet set) {
     DirectScene scene(p, target);
@@ -142,7 +142,7 @@ void Blit(benchmark::State& state, Pair p, Size target, blit::InstructionSet set
         scene.blit(scene.context);
         benchmark::ClobberMemory();
     }
-    blit::limitRowKernels(blit::InstructionSet::Avx2);
+    blit::limitRowKernels(blit::kWidestSet);
     setPixels(state, target);
 }
 
@@ -242,13 +242,12 @@ std::string goals(const Pair& p, const Size& s, double toMemcpy, double overPixm
 // Takes --blit_set=<set> out of the arguments; false for an unknown set.
 bool takeSetArgument(int& argc, char** argv) {
     const std::string flag = "--blit_set=";
-    const char* names[] = {"scalar", "sse2", "ssse3", "avx2"};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind(flag, 0) != 0) continue;
         bool known = false;
-        for (int set = 0; set < 4; ++set)
-            if (arg.substr(flag.size()) == names[set]) {
+        for (int set = 0; set < blit::kInstructionSets; ++set)
+            if (arg.substr(flag.size()) == blit::kInstructionSetNames[set]) {
                 directSet = static_cast<blit::InstructionSet>(set);
                 known = true;
             }
@@ -263,7 +262,7 @@ bool takeSetArgument(int& argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (!takeSetArgument(argc, argv)) {
-        std::fprintf(stderr, "--blit_set takes scalar, sse2, ssse3 or avx2\n");
+        std::fprintf(stderr, "--blit_set takes scalar, sse2, ssse3, avx2 or avx512vbmi\n");
         return 2;
     }
     for (const Pair& p : kPairs)
@@ -278,10 +277,9 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    const char* setNames[] = {"scalar", "SSE2", "SSSE3", "AVX2"};
     const auto used = std::min(directSet, blit::supportedRowKernels());
     std::printf("\ndirect: row kernels up to %s; scalar: per-pixel conversions only\n",
-                setNames[static_cast<int>(used)]);
+                blit::kInstructionSetNames[static_cast<int>(used)]);
     std::printf("%-34s %7s %7s %7s %7s %8s %8s %8s %8s  %s\n", "case", "direct", "scalar", "pixman",
                 "memcpy", "pixman/", "direct/", "scalar/", "1:2 vs", "goals");
     std::printf("%-34s %7s %7s %7s %7s %8s %8s %8s %8s\n", "", "Mpx/s", "Mpx/s", "Mpx/s", "Mpx/s",

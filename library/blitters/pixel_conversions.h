@@ -140,7 +140,7 @@ struct FillIndexZero : PixelPolicy<FillIndexZero, 0, 1> {
 template <int DstBytes, bool Reversed>
 struct PaletteLookup : PixelPolicy<PaletteLookup<DstBytes, Reversed>, 1, DstBytes> {
     static constexpr RowOp kRowOp = DstBytes == 4 ? RowOp::Lut8To32 : RowOp::None;
-    uint32_t table[256];
+    PreparedPalette prepared;
 
     explicit PaletteLookup(const uint8_t* palette) {
         uint32_t bgr[256];
@@ -148,19 +148,20 @@ struct PaletteLookup : PixelPolicy<PaletteLookup<DstBytes, Reversed>, 1, DstByte
         for (int i = 0; i < 256; ++i) {
             const uint32_t v = bgr[i];
             if constexpr (DstBytes == 2)
-                table[i] = pack565((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+                prepared.entries[i] = pack565((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
             else
-                table[i] = Reversed ? v : swapRB(v);
+                prepared.entries[i] = Reversed ? v : swapRB(v);
         }
+        if constexpr (kRowOp == RowOp::Lut8To32) splitPalettePlanes(prepared);
     }
     void operator()(const uint8_t* s, uint8_t* d) const {
-        const uint32_t v = table[s[0]];
+        const uint32_t v = prepared.entries[s[0]];
         if constexpr (DstBytes == 2) store16(d, static_cast<uint16_t>(v));
         if constexpr (DstBytes == 3) store24(d, v);
         if constexpr (DstBytes == 4) store32(d, v);
     }
-    uint16_t word(const uint8_t* s) const { return static_cast<uint16_t>(table[s[0]]); }
-    const uint32_t* lut() const { return table; }
+    uint16_t word(const uint8_t* s) const { return static_cast<uint16_t>(prepared.entries[s[0]]); }
+    const uint32_t* lut() const { return prepared.entries; }
 };
 
 // "R565" frames onto 24- and 32-bit screens: red, green and blue keep their top bits.

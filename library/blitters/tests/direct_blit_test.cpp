@@ -65,7 +65,7 @@ class DirectBlitTest : public ::testing::TestWithParam<Case> {
         if (set > blit::supportedRowKernels()) GTEST_SKIP() << "the processor lacks this set";
         blit::limitRowKernels(set);
     }
-    void TearDown() override { blit::limitRowKernels(InstructionSet::Avx2); }
+    void TearDown() override { blit::limitRowKernels(blit::kWidestSet); }
 };
 
 // Names the first screen byte that differs from the model, with its pixel.
@@ -99,19 +99,19 @@ TEST_P(DirectBlitTest, MatchesReferenceModel) {
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
     const auto& [rowIndex, g, variant, set] = info.param;
     const char* variants[] = {"frame_at_end", "frame_at_start", "no_linebuffer"};
-    const char* sets[] = {"scalar", "sse2", "ssse3", "avx2"};
     return "row" + std::to_string(rowIndex) + "_" + formatName(blitters[rowIndex].srcFourcc) +
            "_to_" + formatName(blitters[rowIndex].dstFourcc) + "_" + g.name + "_" +
-           variants[static_cast<int>(variant)] + "_" + sets[static_cast<int>(set)];
+           variants[static_cast<int>(variant)] + "_" +
+           blit::kInstructionSetNames[static_cast<int>(set)];
 }
 
 INSTANTIATE_TEST_SUITE_P(
     AllRows, DirectBlitTest,
-    ::testing::Combine(::testing::Range(0, kBlitterRows), ::testing::ValuesIn(kGeometries),
-                       ::testing::Values(Variant::FrameAtEnd, Variant::FrameAtStart,
-                                         Variant::NoLineBuffer),
-                       ::testing::Values(InstructionSet::Scalar, InstructionSet::Sse2,
-                                         InstructionSet::Ssse3, InstructionSet::Avx2)),
+    ::testing::Combine(
+        ::testing::Range(0, kBlitterRows), ::testing::ValuesIn(kGeometries),
+        ::testing::Values(Variant::FrameAtEnd, Variant::FrameAtStart, Variant::NoLineBuffer),
+        ::testing::Values(InstructionSet::Scalar, InstructionSet::Sse2, InstructionSet::Ssse3,
+                          InstructionSet::Avx2, InstructionSet::Avx512Vbmi)),
     caseName);
 
 int rowOf(FOURCC src, FOURCC dst) {
