@@ -1,5 +1,6 @@
-// Row kernels with AVX-512 (F, BW and VBMI), used only when the processor reports all three:
-// the palette look-up, 64 pixels per step. VBMI's two-table byte permute looks up 128 bytes at
+// Row kernels with AVX-512 (F, BW and VBMI), used only when the processor reports all three.
+// 4-byte pixels to "R565": the AVX2 conversion at 512 bits, narrowed to words by the store.
+// The palette look-up, 64 pixels per step. VBMI's two-table byte permute looks up 128 bytes at
 // once, so the look-up reads the palette's three byte planes (prepared with it, four registers
 // each): every plane is two permutes and a blend by the index's top bit, and unpacking the
 // planes gives the 32-bit pixels. That is about 0.4 instructions a pixel against a load, a store
@@ -7,7 +8,6 @@
 // block in place.
 #include <immintrin.h>
 
-#include <algorithm>
 #include <array>
 
 #include "blitters/row_kernel_driver.h"
@@ -17,6 +17,22 @@ namespace blit {
 namespace {
 
 constexpr int kBlock = 64;  // pixels per step
+
+// Converts a row block by block: block(in, out, pixels) writes `pixels` (at most K) screen
+// pixels from the frame pixels the rule shows from in on, reading and writing nothing past
+// them (masked loads and stores), so the last, partial block is done in place too.
+template <Rule R, int K, int SB, int DB, class Block>
+void maskedRow(const uint8_t* s, uint8_t* d, int32_t n, const Block& block) {
+    int32_t i = 0;
+    for (; i + K <= n; i += K) block(s + shownPixel<R>(i) * SB, d + i * DB, K);
+    if (i < n) block(s + shownPixel<R>(i) * SB, d + i * DB, n - i);
+}
+
+// The first `count` bits set (none for 0 or less, all for 16 or more).
+__mmask16 firstOf16(int32_t count) {
+    if (count <= 0) return 0;
+    return count >= 16 ? __mmask16{0xFFFF} : static_cast<__mmask16>((1u << count) - 1);
+}
 
 // The first `bytes` bits set (none for 0 or less, all for 64 or more).
 __mmask64 firstBytes(int32_t bytes) {
@@ -50,9 +66,7 @@ __m512i indicesOf(const uint8_t* in, int32_t bytes) {
     if constexpr (R == Rule::Half)
         return _mm512_permutex2var_epi8(first, order,
                                         _mm512_maskz_loadu_epi8(firstBytes(bytes - 64), in + 64));
-    // Every index of the order is below 64: the two-table permute takes its first table only.
-    // (It stands for the one-table permute, whose header form trips -Wmaybe-uninitialized.)
-    return _mm512_permutex2var_epi8(first, order, first);
+    return _mm512_permutexvar_epi8(order, first);
 }
 
 template <Rule R>
@@ -62,8 +76,7 @@ void lut8To32(const uint8_t* s, uint8_t* d, int32_t n, const uint32_t* lut) {
     __m512i plane[3][4];
     for (int b = 0; b < 3; ++b)
         for (int g = 0; g < 4; ++g) plane[b][g] = _mm512_load_si512(palette.planes[b] + 64 * g);
-    // Converts the block at in to `pixels` (at most 64) screen pixels at out.
-    auto block = [&plane](const uint8_t* in, uint8_t* out, int32_t pixels) {
+    maskedRow<R, kBlock, 1, 4>(s, d, n, [&plane](const uint8_t* in, uint8_t* out, int32_t pixels) {
         const __m512i index = indicesOf<R>(in, shownPixel<R>(pixels - 1) + 1);
         const __mmask64 high = _mm512_movepi8_mask(index);  // entries 128-255
         __m512i bytes[3];
@@ -81,15 +94,51 @@ void lut8To32(const uint8_t* s, uint8_t* d, int32_t n, const uint32_t* lut) {
                                       _mm512_unpackhi_epi16(pairsLow, thirdLow),
                                       _mm512_unpacklo_epi16(pairsHigh, thirdHigh),
                                       _mm512_unpackhi_epi16(pairsHigh, thirdHigh)};
-        for (int k = 0; k < 4; ++k) {
-            const int32_t left = std::clamp(pixels - 16 * k, 0, 16);
-            const auto mask = static_cast<__mmask16>((1u << left) - 1);
-            _mm512_mask_storeu_epi32(out + 64 * k, mask, pixelsOut[k]);
+        for (int k = 0; k < 4; ++k)
+            _mm512_mask_storeu_epi32(out + 64 * k, firstOf16(pixels - 16 * k), pixelsOut[k]);
+    });
+}
+
+// 4-byte pixels to "R565" as the AVX2 kernels do it (red and blue moved by one multiply-add),
+// with the green bits merged by one ternary-logic operation.
+template <bool Reversed>
+__m512i to565(__m512i v) {
+    const __m512i redBlue = _mm512_and_si512(v, _mm512_set1_epi32(0x00F800F8));
+    const __m512i weights = _mm512_set1_epi32(Reversed ? 0x08000001 : 0x00010800);
+    const __m512i moved = _mm512_madd_epi16(redBlue, weights);
+    // moved | ((v >> 2) & 0x3F00)
+    const __m512i all =
+        _mm512_ternarylogic_epi32(moved, _mm512_srli_epi32(v, 2), _mm512_set1_epi32(0x3F00), 0xF8);
+    return _mm512_srli_epi32(all, 3);
+}
+
+// The 16 frame pixels a block of 16 (32 when doubling) screen pixels shows, loading no more
+// than `frame` pixels; a halving block takes the even ones of 31.
+template <Rule R>
+__m512i framePixelsOf(const uint8_t* in, int32_t frame) {
+    const __m512i first = _mm512_maskz_loadu_epi32(firstOf16(frame), in);
+    if constexpr (R != Rule::Half) return first;
+    const __m512i even =
+        _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+    const __m512i second = _mm512_maskz_loadu_epi32(firstOf16(frame - 16), in + 64);
+    return _mm512_permutex2var_epi32(first, even, second);
+}
+
+template <Rule R, bool Reversed>
+void to565From32(const uint8_t* s, uint8_t* d, int32_t n, const uint32_t*) {
+    constexpr int K = R == Rule::Twice ? 32 : 16;
+    maskedRow<R, K, 4, 2>(s, d, n, [](const uint8_t* in, uint8_t* out, int32_t pixels) {
+        const __m512i words = to565<Reversed>(framePixelsOf<R>(in, shownPixel<R>(pixels - 1) + 1));
+        if constexpr (R == Rule::Twice) {
+            // Each word in both halves of its 32-bit lane.
+            const __m512i both = _mm512_or_si512(words, _mm512_slli_epi32(words, 16));
+            const __mmask32 mask =
+                pixels >= 32 ? ~__mmask32{0} : static_cast<__mmask32>((1u << pixels) - 1);
+            _mm512_mask_storeu_epi16(out, mask, both);
+        } else {
+            _mm512_mask_cvtepi32_storeu_epi16(out, firstOf16(pixels), words);
         }
-    };
-    int32_t i = 0;
-    for (; i + kBlock <= n; i += kBlock) block(s + shownPixel<R>(i), d + 4 * i, kBlock);
-    if (i < n) block(s + shownPixel<R>(i), d + 4 * i, n - i);
+    });
 }
 
 }  // namespace
@@ -100,8 +149,11 @@ const RowKernels kAvx512VbmiRows[kRowOps] = {
     /* Swap32 */ {nullptr, nullptr, nullptr},
     /* From565To32 */ {nullptr, nullptr, nullptr},
     /* From565To32B */ {nullptr, nullptr, nullptr},
-    /* To565From32 */ {nullptr, nullptr, nullptr},
-    /* To565From32B */ {nullptr, nullptr, nullptr},
+    /* To565From32 */
+    {to565From32<Rule::Run, false>, to565From32<Rule::Half, false>,
+     to565From32<Rule::Twice, false>},
+    /* To565From32B */
+    {to565From32<Rule::Run, true>, to565From32<Rule::Half, true>, to565From32<Rule::Twice, true>},
     /* Lut8To32 */ {lut8To32<Rule::Run>, lut8To32<Rule::Half>, lut8To32<Rule::Twice>},
 };
 
