@@ -3,13 +3,11 @@
 // blit (with the widest row kernels the processor has, and with the per-pixel conversions
 // only), of pixman converting and scaling (nearest) the same pixels with PIXMAN_OP_SRC, and of
 // a memcpy of the destination bytes, then the ratios between them and the goals they meet.
-// --blit_set=scalar|sse2|ssse3|avx2 narrows the direct column to one instruction set.
+// --blit_set=scalar|sse2|ssse3|avx2|avx512vbmi narrows the direct column to one instruction set.
 #include <benchmark/benchmark.h>
-#include <kavrith/protocol.h>
 #include <pixman.h>
 #include <platform/dive.h>
-#include <platform/dos.h>
-#include <unistd.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,11 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "blitters/blit_context.h"
 #include "blitters/blitter_table.h"
 #include "blitters/offset_maps.h"
-#include "blitters/regions.h"
 #include "blitters/row_kernels.h"
-#include "session/client.h"
 
 namespace {
 
@@ -61,69 +58,70 @@ std::string caseName(const Pair& p, const Size& s) {
            std::to_string(s.width) + "x" + std::to_string(s.height);
 }
 
-void* arenaBlock(size_t bytes) {
-    void* block = nullptr;
-    if (DosAllocSharedMem(&block, nullptr, static_cast<ULONG>(bytes),
-                          PAG_COMMIT | PAG_READ | PAG_WRITE))
-        return nullptr;
-    return block;
+// Page-aligned memory of its own, as a screen surface is: the same kind for every contender.
+void* pageBlock(size_t bytes) {
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return block == MAP_FAILED ? nullptr : block;
 }
+
+// Owns a block of pageBlock memory, filled with random bytes.
+struct PageBuffer {
+    PageBuffer(size_t bytes, uint32_t seed);
+    ~PageBuffer() {
+        if (data) munmap(data, bytes);
+    }
+    PageBuffer(const PageBuffer&) = delete;
+    PageBuffer& operator=(const PageBuffer&) = delete;
+    size_t bytes;
+    uint8_t* data;
+};
 
 void fillRandom(uint8_t* p, size_t n, uint32_t seed) {
     std::mt19937 random(seed);
     for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(random());
 }
 
-// The frame, the screen and the palette in the arena, installed in the client record, and one
-// region covering the whole screen.
-struct DirectScene {
-    uint8_t* frame = nullptr;
-    uint8_t* screen = nullptr;
-    Kavrith_packet* packet = nullptr;
-    BlitRegion region{};
-    BlitRoutine routine = nullptr;
+PageBuffer::PageBuffer(size_t bytes, uint32_t seed)
+    : bytes(bytes), data(static_cast<uint8_t*>(pageBlock(bytes))) {
+    if (data) fillRandom(data, bytes, seed);
+}
 
-    DirectScene(const Pair& p, const Size& target) {
-        frame = static_cast<uint8_t*>(arenaBlock(size_t{640} * 480 * p.from.bytes));
-        screen = static_cast<uint8_t*>(
-            arenaBlock(static_cast<size_t>(target.width) * target.height * p.to.bytes));
-        packet = static_cast<Kavrith_packet*>(arenaBlock(sizeof(Kavrith_packet)));
-        if (!frame || !screen || !packet) return;
-        fillRandom(frame, size_t{640} * 480 * p.from.bytes, 1);
-        fillRandom(packet->state.palette, sizeof packet->state.palette, 2);
-        mglclient = ClientState{};
-        mglclient.frameBuffer = frame;
-        mglclient.frameWidth = kFrame.width;
-        mglclient.frameHeight = kFrame.height;
-        mglclient.frameDepth = p.from.bytes * 8;
-        mglclient.screenBuffer = screen;
-        mglclient.screenPitch = static_cast<uint32_t>(target.width);
-        mglclient.screenHeight = static_cast<uint32_t>(target.height);
-        mglclient.screenBits = static_cast<uint32_t>(p.to.bytes * 8);
-        mglclient.packet = packet;
-        allocateLineBuffer(static_cast<uint32_t>(target.width * p.to.bytes));
+// The frame, the screen, the palette and the line buffer of a blit of one region covering the
+// whole screen, handed to the row's blit as its context.
+struct DirectScene {
+    PageBuffer frame;
+    PageBuffer screen;
+    PageBuffer palette;
+    std::vector<uint8_t> line;
+    std::vector<int32_t> xMap, yMap;
+    BlitContext context;
+    DirectBlitFn blit = nullptr;
+
+    DirectScene(const Pair& p, const Size& target)
+        : frame(size_t{640} * 480 * p.from.bytes, 1),
+          screen(static_cast<size_t>(target.width) * target.height * p.to.bytes, 3),
+          palette(256 * 4, 2),
+          line(static_cast<size_t>(target.width) * p.to.bytes),
+          xMap(target.width * 2 + 2),
+          yMap(target.height + 1) {
+        if (!frame.data || !screen.data || !palette.data) return;
+        context.screen = BlitScreen{screen.data, target.width, target.height,
+                                    static_cast<uint32_t>(p.to.bytes * 8)};
+        context.frame = BlitFrame{frame.data, kFrame.width, kFrame.height,
+                                  static_cast<uint32_t>(p.from.bytes * 8), palette.data};
+        context.lineBuffer = line.data();
+        context.lineBufferBytes = static_cast<uint32_t>(line.size());
+        BlitRegion& region = context.region;
         region.width = static_cast<uint16_t>(target.width);
         region.height = static_cast<uint16_t>(target.height);
         region.srcX2 = static_cast<uint16_t>(kFrame.width - 1);
         region.srcY2 = static_cast<uint16_t>(kFrame.height - 1);
-        if (!allocateOffsetMaps(region)) return;
-        regions = &region;
-        numregions = validRegions = 1;
-        RemapOffsets(0);
-        if (const BlitterEntry* row = findBlitter(p.from.fourcc, p.to.fourcc))
-            routine = row->routine;
+        buildOffsetMaps(region, xMap.data(), yMap.data(), context.screen, context.frame);
+        context.xMap = xMap.data();
+        context.yMap = yMap.data();
+        blit = directBlitOf(findBlitter(p.from.fourcc, p.to.fourcc));
     }
-    ~DirectScene() {
-        freeOffsetMaps(region);
-        regions = nullptr;
-        numregions = validRegions = 0;
-        freeLineBuffer();
-        mglclient = ClientState{};
-        for (void* block :
-             {static_cast<void*>(frame), static_cast<void*>(screen), static_cast<void*>(packet)})
-            if (block) DosFreeMem(block);
-    }
-    bool ready() const { return routine && region.xOffsetMap; }
+    bool ready() const { return blit && frame.data && screen.data && palette.data; }
 };
 
 void setPixels(benchmark::State& state, const Size& target) {
@@ -131,7 +129,7 @@ void setPixels(benchmark::State& state, const Size& target) {
 }
 
 // The instruction sets of the direct column (the widest the processor has unless narrowed).
-blit::InstructionSet directSet = blit::InstructionSet::Avx2;
+blit::InstructionSet directSet = blit::kWidestSet;
 
 void Blit(benchmark::State& state, Pair p, Size target, blit::InstructionSet set) {
     DirectScene scene(p, target);
@@ -141,10 +139,10 @@ void Blit(benchmark::State& state, Pair p, Size target, blit::InstructionSet set
     }
     blit::limitRowKernels(set);
     for (auto _ : state) {
-        scene.routine(0);
+        scene.blit(scene.context);
         benchmark::ClobberMemory();
     }
-    blit::limitRowKernels(blit::InstructionSet::Avx2);
+    blit::limitRowKernels(blit::kWidestSet);
     setPixels(state, target);
 }
 
@@ -157,22 +155,11 @@ void Scalar(benchmark::State& state, Pair p, Size target) {
     Blit(state, p, target, blit::InstructionSet::Scalar);
 }
 
-// Memory of the same kind for every contender: blocks of the arena, like the screen surface.
-struct ArenaBuffer {
-    explicit ArenaBuffer(size_t bytes) : data(static_cast<uint8_t*>(arenaBlock(bytes))) {
-        if (data) fillRandom(data, bytes, static_cast<uint32_t>(bytes));
-    }
-    ~ArenaBuffer() {
-        if (data) DosFreeMem(data);
-    }
-    uint8_t* data;
-};
-
 void Pixman(benchmark::State& state, Pair p, Size target) {
-    ArenaBuffer src(size_t{640} * 480 * p.from.bytes);
-    ArenaBuffer dst(static_cast<size_t>(target.width) * target.height * p.to.bytes);
+    PageBuffer src(size_t{640} * 480 * p.from.bytes, 1);
+    PageBuffer dst(static_cast<size_t>(target.width) * target.height * p.to.bytes, 3);
     if (!src.data || !dst.data) {
-        state.SkipWithError("no arena memory");
+        state.SkipWithError("no memory");
         return;
     }
     pixman_image_t* from = pixman_image_create_bits(p.from.pixman, kFrame.width, kFrame.height,
@@ -204,9 +191,9 @@ void Pixman(benchmark::State& state, Pair p, Size target) {
 
 void Memcpy(benchmark::State& state, Pair p, Size target) {
     const size_t bytes = static_cast<size_t>(target.width) * target.height * p.to.bytes;
-    ArenaBuffer src(bytes), dst(bytes);
+    PageBuffer src(bytes, 1), dst(bytes, 3);
     if (!src.data || !dst.data) {
-        state.SkipWithError("no arena memory");
+        state.SkipWithError("no memory");
         return;
     }
     for (auto _ : state) {
@@ -255,13 +242,12 @@ std::string goals(const Pair& p, const Size& s, double toMemcpy, double overPixm
 // Takes --blit_set=<set> out of the arguments; false for an unknown set.
 bool takeSetArgument(int& argc, char** argv) {
     const std::string flag = "--blit_set=";
-    const char* names[] = {"scalar", "sse2", "ssse3", "avx2"};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind(flag, 0) != 0) continue;
         bool known = false;
-        for (int set = 0; set < 4; ++set)
-            if (arg.substr(flag.size()) == names[set]) {
+        for (int set = 0; set < blit::kInstructionSets; ++set)
+            if (arg.substr(flag.size()) == blit::kInstructionSetNames[set]) {
                 directSet = static_cast<blit::InstructionSet>(set);
                 known = true;
             }
@@ -275,11 +261,8 @@ bool takeSetArgument(int& argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string machine = "bench-blitters-" + std::to_string(getpid());
-    setenv("PLATFORM_MACHINE", machine.c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
     if (!takeSetArgument(argc, argv)) {
-        std::fprintf(stderr, "--blit_set takes scalar, sse2, ssse3 or avx2\n");
+        std::fprintf(stderr, "--blit_set takes scalar, sse2, ssse3, avx2 or avx512vbmi\n");
         return 2;
     }
     for (const Pair& p : kPairs)
@@ -294,10 +277,9 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    const char* setNames[] = {"scalar", "SSE2", "SSSE3", "AVX2"};
     const auto used = std::min(directSet, blit::supportedRowKernels());
     std::printf("\ndirect: row kernels up to %s; scalar: per-pixel conversions only\n",
-                setNames[static_cast<int>(used)]);
+                blit::kInstructionSetNames[static_cast<int>(used)]);
     std::printf("%-34s %7s %7s %7s %7s %8s %8s %8s %8s  %s\n", "case", "direct", "scalar", "pixman",
                 "memcpy", "pixman/", "direct/", "scalar/", "1:2 vs", "goals");
     std::printf("%-34s %7s %7s %7s %7s %8s %8s %8s %8s\n", "", "Mpx/s", "Mpx/s", "Mpx/s", "Mpx/s",

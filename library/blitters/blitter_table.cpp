@@ -54,8 +54,25 @@ BlitterEntry blitters[kBlitterRows + 1] = {
     BlitterEntry{},
 };
 
+// Each row's blit, in the table's order: the routine of the same name runs it on the session.
+const DirectBlitFn kDirectBlits[kBlitterRows] = {
+    blit::blit8To8,    blit::blit8To16,   blit::blit8To24,   blit::blit8To24B,  blit::blit8To32,
+    blit::blit8To32B,  blit::blit16To8,   blit::blit16To16,  blit::blit16To24,  blit::blit16To24B,
+    blit::blit16To32,  blit::blit16To32B, blit::blit24To8,   blit::blit24To16,  blit::blit24To24,
+    blit::blit24To24B, blit::blit24To32,  blit::blit24To32B, blit::blit32To8,   blit::blit32To16,
+    blit::blit32To24,  blit::blit32To24B, blit::blit32To32,  blit::blit32To32B, blit::blit24To8,
+    blit::blit24BTo16, blit::blit24To24B, blit::blit24To24,  blit::blit24To32B, blit::blit24To32,
+    blit::blit32To8,   blit::blit32BTo16, blit::blit32To24B, blit::blit32To24,  blit::blit32To32B,
+    blit::blit32To32,
+};
+
 const BlitterEntry* findBlitter(FOURCC src, FOURCC dst) {
     for (const BlitterEntry* row = blitters; row->srcBits != 0; ++row)
         if (row->srcFourcc == src && row->dstFourcc == dst) return row;
     return nullptr;
+}
+
+DirectBlitFn directBlitOf(const BlitterEntry* row) {
+    if (row < blitters || row >= blitters + kBlitterRows) return nullptr;
+    return kDirectBlits[row - blitters];
 }

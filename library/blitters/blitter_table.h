@@ -5,6 +5,8 @@
 #include <platform/dive.h>
 #include <platform/os2def.h>
 
+#include "blitters/blit_context.h"
+
 // A blit routine, called with the index of an entry of regions (a DIVE blit ignores it).
 using BlitRoutine = ULONG (*)(LONG index);
 
@@ -25,6 +27,10 @@ extern BlitterEntry blitters[kBlitterRows + 1];
 // The row for a frame format and a screen format (the first, as every scan of the table stops
 // at the row of zeros), or null when the library knows no such pair.
 const BlitterEntry* findBlitter(FOURCC src, FOURCC dst);
+
+// The blit that a row's routine runs on the session's screen, on any context: for tests,
+// benchmarks and whoever draws without a session. Null for a pointer that is no row of blitters.
+DirectBlitFn directBlitOf(const BlitterEntry* row);
 
 // The routine every present and paint calls; null while none is chosen.
 extern BlitRoutine DiveBlitRoutine;

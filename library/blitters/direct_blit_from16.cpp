@@ -2,23 +2,25 @@
 #include "blitters/blit_skeleton.h"
 #include "blitters/direct_blitters.h"
 
-using namespace blit;
+namespace blit {
 
-ULONG DirectBlit16To8(LONG index) {
-    return directBlit<FillIndexZero, false>(index);
+ULONG blit16To8(const BlitContext& c) {
+    return directBlit<FillIndexZero, false>(c);
 }
-ULONG DirectBlit16To16(LONG index) {
-    return directBlit<CopyPixels<2>, true>(index);
+ULONG blit16To16(const BlitContext& c) {
+    return directBlit<CopyPixels<2>, true>(c);
 }
-ULONG DirectBlit16To24(LONG index) {
-    return directBlit<From565<3, false>, false>(index);
+ULONG blit16To24(const BlitContext& c) {
+    return directBlit<From565<3, false>, false>(c);
 }
-ULONG DirectBlit16To24B(LONG index) {
-    return directBlit<From565<3, true>, false>(index);
+ULONG blit16To24B(const BlitContext& c) {
+    return directBlit<From565<3, true>, false>(c);
 }
-ULONG DirectBlit16To32(LONG index) {
-    return directBlit<From565<4, false>, false>(index);
+ULONG blit16To32(const BlitContext& c) {
+    return directBlit<From565<4, false>, false>(c);
 }
-ULONG DirectBlit16To32B(LONG index) {
-    return directBlit<From565<4, true>, false>(index);
+ULONG blit16To32B(const BlitContext& c) {
+    return directBlit<From565<4, true>, false>(c);
 }
+
+}  // namespace blit

@@ -3,26 +3,28 @@
 #include "blitters/blit_skeleton.h"
 #include "blitters/direct_blitters.h"
 
-using namespace blit;
+namespace blit {
 
-ULONG DirectBlit24To8(LONG index) {
-    return directBlit<FillIndexZero, false>(index);
+ULONG blit24To8(const BlitContext& c) {
+    return directBlit<FillIndexZero, false>(c);
 }
-ULONG DirectBlit24To16(LONG index) {
-    return directBlit<To565<3, false>, true>(index);
+ULONG blit24To16(const BlitContext& c) {
+    return directBlit<To565<3, false>, true>(c);
 }
-ULONG DirectBlit24BTo16(LONG index) {
-    return directBlit<To565<3, true>, true>(index);
+ULONG blit24BTo16(const BlitContext& c) {
+    return directBlit<To565<3, true>, true>(c);
 }
-ULONG DirectBlit24To24(LONG index) {
-    return directBlit<CopyPixels<3>, false>(index);
+ULONG blit24To24(const BlitContext& c) {
+    return directBlit<CopyPixels<3>, false>(c);
 }
-ULONG DirectBlit24To24B(LONG index) {
-    return directBlit<Bytes3<3, 3, true>, false>(index);
+ULONG blit24To24B(const BlitContext& c) {
+    return directBlit<Bytes3<3, 3, true>, false>(c);
 }
-ULONG DirectBlit24To32(LONG index) {
-    return directBlit<Bytes3<3, 4, false>, false>(index);
+ULONG blit24To32(const BlitContext& c) {
+    return directBlit<Bytes3<3, 4, false>, false>(c);
 }
-ULONG DirectBlit24To32B(LONG index) {
-    return directBlit<Bytes3<3, 4, true>, false>(index);
+ULONG blit24To32B(const BlitContext& c) {
+    return directBlit<Bytes3<3, 4, true>, false>(c);
 }
+
+}  // namespace blit

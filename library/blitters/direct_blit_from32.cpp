@@ -3,26 +3,28 @@
 #include "blitters/blit_skeleton.h"
 #include "blitters/direct_blitters.h"
 
-using namespace blit;
+namespace blit {
 
-ULONG DirectBlit32To8(LONG index) {
-    return directBlit<FillIndexZero, false>(index);
+ULONG blit32To8(const BlitContext& c) {
+    return directBlit<FillIndexZero, false>(c);
 }
-ULONG DirectBlit32To16(LONG index) {
-    return directBlit<To565<4, false>, true>(index);
+ULONG blit32To16(const BlitContext& c) {
+    return directBlit<To565<4, false>, true>(c);
 }
-ULONG DirectBlit32BTo16(LONG index) {
-    return directBlit<To565<4, true>, true>(index);
+ULONG blit32BTo16(const BlitContext& c) {
+    return directBlit<To565<4, true>, true>(c);
 }
-ULONG DirectBlit32To24(LONG index) {
-    return directBlit<Bytes3<4, 3, false>, false>(index);
+ULONG blit32To24(const BlitContext& c) {
+    return directBlit<Bytes3<4, 3, false>, false>(c);
 }
-ULONG DirectBlit32To24B(LONG index) {
-    return directBlit<Bytes3<4, 3, true>, false>(index);
+ULONG blit32To24B(const BlitContext& c) {
+    return directBlit<Bytes3<4, 3, true>, false>(c);
 }
-ULONG DirectBlit32To32(LONG index) {
-    return directBlit<CopyPixels<4>, false>(index);
+ULONG blit32To32(const BlitContext& c) {
+    return directBlit<CopyPixels<4>, false>(c);
 }
-ULONG DirectBlit32To32B(LONG index) {
-    return directBlit<Bytes3<4, 4, true>, false>(index);
+ULONG blit32To32B(const BlitContext& c) {
+    return directBlit<Bytes3<4, 4, true>, false>(c);
 }
+
+}  // namespace blit

@@ -3,23 +3,25 @@
 #include "blitters/blit_skeleton.h"
 #include "blitters/direct_blitters.h"
 
-using namespace blit;
+namespace blit {
 
-ULONG DirectBlit8To8(LONG index) {
-    return directBlit<CopyPixels<1>, false>(index);
+ULONG blit8To8(const BlitContext& c) {
+    return directBlit<CopyPixels<1>, false>(c);
 }
-ULONG DirectBlit8To16(LONG index) {
-    return directBlit<PaletteLookup<2, false>, true>(index);
+ULONG blit8To16(const BlitContext& c) {
+    return directBlit<PaletteLookup<2, false>, true>(c);
 }
-ULONG DirectBlit8To24(LONG index) {
-    return directBlit<PaletteLookup<3, false>, false>(index);
+ULONG blit8To24(const BlitContext& c) {
+    return directBlit<PaletteLookup<3, false>, false>(c);
 }
-ULONG DirectBlit8To24B(LONG index) {
-    return directBlit<PaletteLookup<3, true>, false>(index);
+ULONG blit8To24B(const BlitContext& c) {
+    return directBlit<PaletteLookup<3, true>, false>(c);
 }
-ULONG DirectBlit8To32(LONG index) {
-    return directBlit<PaletteLookup<4, false>, false>(index);
+ULONG blit8To32(const BlitContext& c) {
+    return directBlit<PaletteLookup<4, false>, false>(c);
 }
-ULONG DirectBlit8To32B(LONG index) {
-    return directBlit<PaletteLookup<4, true>, false>(index);
+ULONG blit8To32B(const BlitContext& c) {
+    return directBlit<PaletteLookup<4, true>, false>(c);
 }
+
+}  // namespace blit

@@ -40,8 +40,7 @@ void buildPlainMap(int32_t* map, const AxisClip& c) {
 // Pixel-pair form for 16-bit screens. Each entry is one screen word of two pixels; a
 // rectangle that starts on an odd column is widened one pixel to the left (whose half is
 // kept), one that ends on an odd count one pixel to the right (likewise kept).
-void buildPairMap(BlitRegion& region, const AxisClip& c) {
-    PairEntry* map = pairMap(region);
+void buildPairMap(BlitRegion& region, PairEntry* map, const AxisClip& c) {
     const int32_t cols = c.count();
     uint16_t leftPad = 0, rightPad = 0;
     uint32_t e = 1;
@@ -92,26 +91,36 @@ void buildPairMap(BlitRegion& region, const AxisClip& c) {
 
 }  // namespace
 
+void buildOffsetMaps(BlitRegion& region, int32_t* xMap, int32_t* yMap, const BlitScreen& screen,
+                     const BlitFrame& frame) {
+    if (!xMap || !yMap || region.width == 0 || region.height == 0) return;
+    const RegionClip clip =
+        clipRegion(region, screen.pitch, screen.height, frame.width, frame.height);
+    if (screen.bits == 16)
+        buildPairMap(region, reinterpret_cast<PairEntry*>(xMap), clip.x);
+    else
+        buildPlainMap(xMap, clip.x);
+    buildPlainMap(yMap, clip.y);
+}
+
 void RemapOffsets(int32_t index) {
     if (!regions || index < 0 || index >= numregions) return;
     BlitRegion& region = regions[index];
-    if (!region.xOffsetMap || !region.yOffsetMap || region.width == 0 || region.height == 0) return;
     const auto toInt = [](uint32_t v) {
         return static_cast<int32_t>(std::min<uint32_t>(v, INT32_MAX));
     };
-    const RegionClip clip =
-        clipRegion(region, toInt(mglclient.screenPitch), toInt(mglclient.screenHeight),
-                   mglclient.frameWidth, mglclient.frameHeight);
-    if (mglclient.screenBits == 16)
-        buildPairMap(region, clip.x);
-    else
-        buildPlainMap(region.xOffsetMap, clip.x);
-    buildPlainMap(region.yOffsetMap, clip.y);
+    BlitScreen screen;
+    screen.pitch = toInt(mglclient.screenPitch);
+    screen.height = toInt(mglclient.screenHeight);
+    screen.bits = mglclient.screenBits;
+    BlitFrame frame;
+    frame.width = mglclient.frameWidth;
+    frame.height = mglclient.frameHeight;
+    buildOffsetMaps(region, region.xOffsetMap, region.yOffsetMap, screen, frame);
 }
 
-bool pairMapGeometry(const BlitRegion& region, BlitRegion* original) {
+bool pairMapGeometry(const BlitRegion& region, const PairEntry* map, BlitRegion* original) {
     *original = region;
-    const PairEntry* map = pairMap(region);
     if (!map) return false;
     const PairEntry header = map[0];
     if (header.skip1 > 1 || header.skip2 > 1 || header.skip1 + header.skip2 > region.width)
@@ -119,4 +128,8 @@ bool pairMapGeometry(const BlitRegion& region, BlitRegion* original) {
     original->dstX = static_cast<int16_t>(region.dstX + header.skip1);
     original->width = static_cast<uint16_t>(region.width - header.skip1 - header.skip2);
     return true;
+}
+
+bool pairMapGeometry(const BlitRegion& region, BlitRegion* original) {
+    return pairMapGeometry(region, pairMap(region), original);
 }

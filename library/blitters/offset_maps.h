@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "blitters/blit_context.h"
 #include "blitters/regions.h"
 
 // One aligned pair of screen pixels of a pixel-pair column map. Entry 0 is the header: flags
@@ -30,12 +31,20 @@ inline PairEntry* pairMap(const BlitRegion& region) {
     return reinterpret_cast<PairEntry*>(region.xOffsetMap.get());
 }
 
-// Builds both offset maps of regions[index] for the screen in mglclient (screenPitch,
-// screenHeight, screenBits) and the frame (frameWidth, frameHeight). On 16-bit screens it
-// aligns the entry to pixel pairs, moving dstX one pixel left and widening width as needed.
-// Call once per entry, with offsetmapmux held, after filling the entry's geometry and maps.
+// Builds both offset maps of a region for a screen (pitch, height, bits) and a frame (width,
+// height): xMap has room for region.width * 2 + 2 words, yMap for region.height + 1. On 16-bit
+// screens it aligns the region to pixel pairs, moving dstX one pixel left and widening width as
+// needed. Call once per region, after filling its geometry.
+void buildOffsetMaps(BlitRegion& region, int32_t* xMap, int32_t* yMap, const BlitScreen& screen,
+                     const BlitFrame& frame);
+
+// Builds both offset maps of regions[index] in the maps it holds, for the screen and the frame
+// in mglclient. Call once per entry, with offsetmapmux held, after filling the entry's geometry
+// and maps.
 void RemapOffsets(int32_t index);
 
-// The geometry an entry had before RemapOffsets aligned it to pixel pairs, from the header of
-// its pair map; false when the header is not one that RemapOffsets wrote.
+// The geometry a region had before the map builder aligned it to pixel pairs, from the header
+// of its pair map; false when the header is not one that the builder wrote.
+bool pairMapGeometry(const BlitRegion& region, const PairEntry* map, BlitRegion* original);
+// The same for a region whose pair map is the one it holds.
 bool pairMapGeometry(const BlitRegion& region, BlitRegion* original);

@@ -3,8 +3,6 @@
 // neighbouring pixels (run), and for 16-bit screens the "R565" word of a pixel (word).
 #pragma once
 
-#include <kavrith/protocol.h>
-
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -14,7 +12,6 @@
 #endif
 
 #include "blitters/row_kernels.h"
-#include "session/client.h"
 
 namespace blit {
 
@@ -63,15 +60,15 @@ inline uint16_t pack565(uint32_t r, uint32_t g, uint32_t b) {
     return static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | ((b & 0xFF) >> 3));
 }
 
-// The client palette as little-endian words: blue in bits 0-7, green 8-15, red 16-23. The
-// client may change it on its own thread while a blit runs, so each entry is read atomically.
-inline void loadPalette(uint32_t (&out)[256]) {
-    auto* packet = static_cast<Kavrith_packet*>(mglclient.packet.get());
-    if (!packet) {
+// A palette of 256 entries of blue, green, red and a fourth byte as little-endian words: blue
+// in bits 0-7, green 8-15, red 16-23; all 0 without one. The client may change it on its own
+// thread while a blit runs, so each entry is read atomically (the palette is 4-byte aligned).
+inline void loadPalette(const uint8_t* palette, uint32_t (&out)[256]) {
+    if (!palette) {
         std::memset(out, 0, sizeof out);
         return;
     }
-    auto* entries = reinterpret_cast<uint32_t*>(packet->state.palette);
+    auto* entries = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(palette));
     for (int i = 0; i < 256; ++i)
         out[i] = std::atomic_ref<uint32_t>(entries[i]).load(std::memory_order_relaxed) & 0xFFFFFF;
 }
@@ -143,27 +140,28 @@ struct FillIndexZero : PixelPolicy<FillIndexZero, 0, 1> {
 template <int DstBytes, bool Reversed>
 struct PaletteLookup : PixelPolicy<PaletteLookup<DstBytes, Reversed>, 1, DstBytes> {
     static constexpr RowOp kRowOp = DstBytes == 4 ? RowOp::Lut8To32 : RowOp::None;
-    uint32_t table[256];
+    PreparedPalette prepared;
 
-    PaletteLookup() {
+    explicit PaletteLookup(const uint8_t* palette) {
         uint32_t bgr[256];
-        loadPalette(bgr);
+        loadPalette(palette, bgr);
         for (int i = 0; i < 256; ++i) {
             const uint32_t v = bgr[i];
             if constexpr (DstBytes == 2)
-                table[i] = pack565((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+                prepared.entries[i] = pack565((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
             else
-                table[i] = Reversed ? v : swapRB(v);
+                prepared.entries[i] = Reversed ? v : swapRB(v);
         }
+        if constexpr (kRowOp == RowOp::Lut8To32) splitPalettePlanes(prepared);
     }
     void operator()(const uint8_t* s, uint8_t* d) const {
-        const uint32_t v = table[s[0]];
+        const uint32_t v = prepared.entries[s[0]];
         if constexpr (DstBytes == 2) store16(d, static_cast<uint16_t>(v));
         if constexpr (DstBytes == 3) store24(d, v);
         if constexpr (DstBytes == 4) store32(d, v);
     }
-    uint16_t word(const uint8_t* s) const { return static_cast<uint16_t>(table[s[0]]); }
-    const uint32_t* lut() const { return table; }
+    uint16_t word(const uint8_t* s) const { return static_cast<uint16_t>(prepared.entries[s[0]]); }
+    const uint32_t* lut() const { return prepared.entries; }
 };
 
 // "R565" frames onto 24- and 32-bit screens: red, green and blue keep their top bits.

@@ -9,7 +9,7 @@ namespace blit {
 
 namespace {
 
-constexpr int kSets = 4;
+constexpr int kSets = kInstructionSets;
 
 bool processorHas(InstructionSet set) {
 #if defined(__x86_64__)
@@ -22,6 +22,9 @@ bool processorHas(InstructionSet set) {
             return __builtin_cpu_supports("ssse3");
         case InstructionSet::Avx2:
             return __builtin_cpu_supports("avx2");
+        case InstructionSet::Avx512Vbmi:
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                   __builtin_cpu_supports("avx512vbmi");
     }
     return false;
 #else
@@ -38,6 +41,8 @@ const RowKernels* kernelsOf(InstructionSet set) {
             return kSsse3Rows;
         case InstructionSet::Avx2:
             return kAvx2Rows;
+        case InstructionSet::Avx512Vbmi:
+            return kAvx512VbmiRows;
         default:
             break;
     }
@@ -77,9 +82,15 @@ const Choices& choices() {
     return c;
 }
 
-std::atomic<InstructionSet> limit{InstructionSet::Avx2};
+std::atomic<InstructionSet> limit{kWidestSet};
 
 }  // namespace
+
+void splitPalettePlanes(PreparedPalette& palette) {
+    for (int b = 0; b < 3; ++b)
+        for (int i = 0; i < 256; ++i)
+            palette.planes[b][i] = static_cast<uint8_t>(palette.entries[i] >> (8 * b));
+}
 
 const RowKernels& rowKernels(RowOp op) {
     const Choices& c = choices();

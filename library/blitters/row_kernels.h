@@ -24,7 +24,18 @@ enum class RowOp : uint8_t {
 };
 inline constexpr int kRowOps = 8;
 
-// Converts n screen pixels at d from frame pixels at s; lut is the prepared palette (Lut8To32).
+// The prepared palette of a look-up (Lut8To32): the 256 entries as screen pixels, then byte 0, 1
+// and 2 of every entry as three planes of 256 bytes, for kernels that look bytes up.
+struct PreparedPalette {
+    alignas(64) uint32_t entries[256];
+    alignas(64) uint8_t planes[3][256];
+};
+
+// Fills the planes of a palette from its entries.
+void splitPalettePlanes(PreparedPalette& palette);
+
+// Converts n screen pixels at d from frame pixels at s; lut is the entries of the prepared
+// palette (Lut8To32), the first member of its PreparedPalette.
 // A kernel reads no frame pixel past the last one its rule shows, and writes exactly n pixels.
 using RowFn = void (*)(const uint8_t* s, uint8_t* d, int32_t n, const uint32_t* lut);
 
@@ -35,12 +46,19 @@ struct RowKernels {
     RowFn twice;  // pixel i shows frame pixel i / 2
 };
 
-enum class InstructionSet : uint8_t { Scalar, Sse2, Ssse3, Avx2 };
+// Avx512Vbmi: AVX-512 F, BW and VBMI together.
+enum class InstructionSet : uint8_t { Scalar, Sse2, Ssse3, Avx2, Avx512Vbmi };
+inline constexpr int kInstructionSets = 5;
+inline constexpr InstructionSet kWidestSet = InstructionSet::Avx512Vbmi;
+// Lower-case names, as tests and benchmarks print them.
+inline constexpr const char* kInstructionSetNames[kInstructionSets] = {"scalar", "sse2", "ssse3",
+                                                                       "avx2", "avx512vbmi"};
 
 // Each instruction set's kernels, indexed by RowOp.
 extern const RowKernels kSse2Rows[kRowOps];
 extern const RowKernels kSsse3Rows[kRowOps];
 extern const RowKernels kAvx2Rows[kRowOps];
+extern const RowKernels kAvx512VbmiRows[kRowOps];
 
 // The kernels a blit uses for op: for each rule, those of the widest instruction set that this
 // processor has, that the limit allows and that has one; null members mean the scalar loop.

@@ -61,11 +61,7 @@ ULONG ReportDIVECaps(ULONG buffer) {
 
 LONG setupBlitter() {
     BlitRoutine routine = nullptr;
-    const BlitterEntry* row = blitters;
-    while (row->srcBits != 0 &&
-           !(row->srcFourcc == mglclient.frameFourcc && row->dstFourcc == mglclient.screenFourcc))
-        ++row;
-    if (row->srcBits != 0) {
+    if (const BlitterEntry* row = findBlitter(mglclient.frameFourcc, mglclient.screenFourcc)) {
         const uint32_t src = row->srcFourcc;
         const uint32_t dst = row->dstFourcc;
         if (row->diveCanBlit) {

@@ -1,6 +1,7 @@
-// Shared pieces of the blitter tests: a machine of the test's own, buffers in the arena with
-// inaccessible pages and canary bytes around them, and the scene a blit runs in (frame, screen,
-// palette, one or more regions) set up in the client record.
+// Shared pieces of the blitter tests: buffers with inaccessible pages and canary bytes around
+// them (in private memory, or in the arena of a machine of the test's own where a 32-bit
+// address is needed), and the scene a blit runs in (frame, screen, palette, one or more regions
+// with their offset maps), handed to the blits as contexts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,14 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "blitters/blit_context.h"
 #include "blitters/blitter_table.h"
 #include "blitters/offset_maps.h"
 #include "blitters/regions.h"
-#include "session/client.h"
 
 namespace blittest {
 
-// Every test program runs on a machine of its own, without a display.
+// Test programs that need the arena run on a machine of their own, without a display.
 class MachineEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
@@ -39,22 +40,37 @@ inline size_t pageSize() {
     return static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
-// bytes of arena memory with margin canary bytes on each side, and an inaccessible page before
-// and after the lot. touchEnd: the far end of the trailing margin meets the page after it (so a
-// read one byte past it faults); otherwise the leading margin starts right after the page before.
+// Where a guarded buffer lives: private memory, or the machine's arena (32-bit addresses, for
+// the client record).
+enum class Memory { Private, Arena };
+
+// bytes of memory with margin canary bytes on each side, and an inaccessible page before and
+// after the lot. touchEnd: the far end of the trailing margin meets the page after it (so a read
+// one byte past it faults); otherwise the leading margin starts right after the page before.
 class GuardedBuffer {
   public:
-    GuardedBuffer(size_t bytes, size_t margin, bool touchEnd) : bytes_(bytes), margin_(margin) {
+    GuardedBuffer(size_t bytes, size_t margin, bool touchEnd, Memory memory = Memory::Private)
+        : bytes_(bytes), margin_(margin), memory_(memory) {
         const size_t page = pageSize();
         const size_t inner = bytes + 2 * margin;
         span_ = (inner + page - 1) / page * page;
         if (span_ == 0) span_ = page;
         void* block = nullptr;
-        const APIRET rc = DosAllocSharedMem(&block, nullptr, static_cast<ULONG>(span_ + 2 * page),
-                                            PAG_COMMIT | PAG_READ | PAG_WRITE);
-        if (rc != NO_ERROR) {
-            ADD_FAILURE() << "DosAllocSharedMem failed: " << rc;
-            return;
+        if (memory == Memory::Arena) {
+            const APIRET rc =
+                DosAllocSharedMem(&block, nullptr, static_cast<ULONG>(span_ + 2 * page),
+                                  PAG_COMMIT | PAG_READ | PAG_WRITE);
+            if (rc != NO_ERROR) {
+                ADD_FAILURE() << "DosAllocSharedMem failed: " << rc;
+                return;
+            }
+        } else {
+            block = mmap(nullptr, span_ + 2 * page, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (block == MAP_FAILED) {
+                ADD_FAILURE() << "mmap failed";
+                return;
+            }
         }
         block_ = static_cast<uint8_t*>(block);
         uint8_t* body = block_ + page;
@@ -69,6 +85,10 @@ class GuardedBuffer {
     ~GuardedBuffer() {
         if (!block_) return;
         const size_t page = pageSize();
+        if (memory_ == Memory::Private) {
+            munmap(block_, span_ + 2 * page);
+            return;
+        }
         mprotect(block_, span_ + 2 * page, PROT_READ | PROT_WRITE);
         DosFreeMem(block_);
     }
@@ -95,6 +115,7 @@ class GuardedBuffer {
 
     size_t bytes_;
     size_t margin_;
+    Memory memory_;
     size_t span_ = 0;
     uint8_t* block_ = nullptr;
     uint8_t* data_ = nullptr;
@@ -131,60 +152,61 @@ inline BlitRegion regionOf(const Geometry& g) {
     return r;
 }
 
-// A frame, a screen and a palette in the arena, installed in mglclient, and room for regions.
+// A frame, a screen, a palette and a line buffer, and room for regions with their offset maps.
 // The frame and screen contents are random; the screen's is remembered to see what changed.
 class Scene {
   public:
     Scene(FOURCC srcFormat, FOURCC dstFormat, int32_t screenPitch, int32_t screenHeight,
-          int32_t frameWidth, int32_t frameHeight, bool frameTouchesEnd, uint32_t seed)
+          int32_t frameWidth, int32_t frameHeight, bool frameTouchesEnd, uint32_t seed,
+          Memory memory = Memory::Private)
         : srcFormat(srcFormat),
           dstFormat(dstFormat),
           srcBytes(formatBytes(srcFormat)),
           dstBytes(formatBytes(dstFormat)),
           frame(static_cast<size_t>(frameWidth) * frameHeight * formatBytes(srcFormat), 0,
-                frameTouchesEnd),
-          screen(static_cast<size_t>(screenPitch) * screenHeight * formatBytes(dstFormat), 64,
-                 true),
-          packet(sizeof(Kavrith_packet), 0, false) {
+                frameTouchesEnd, memory),
+          screen(static_cast<size_t>(screenPitch) * screenHeight * formatBytes(dstFormat), 64, true,
+                 memory),
+          packet(sizeof(Kavrith_packet), 0, false, memory),
+          line(static_cast<size_t>(screenPitch) * formatBytes(dstFormat)) {
         std::mt19937 random(seed);
         for (size_t i = 0; i < frame.size(); ++i) frame.data()[i] = static_cast<uint8_t>(random());
         for (size_t i = 0; i < screen.size(); ++i)
             screen.data()[i] = static_cast<uint8_t>(random());
-        auto* p = reinterpret_cast<Kavrith_packet*>(packet.data());
-        for (auto& byte : p->state.palette) byte = static_cast<uint8_t>(random());
+        for (int i = 0; i < 256 * 4; ++i) mutablePalette()[i] = static_cast<uint8_t>(random());
         before.assign(screen.data(), screen.data() + screen.size());
 
-        mglclient = ClientState{};
-        mglclient.frameBuffer = frame.data();
-        mglclient.frameWidth = frameWidth;
-        mglclient.frameHeight = frameHeight;
-        mglclient.frameDepth = srcBytes * 8;
-        mglclient.frameFourcc = srcFormat;
-        mglclient.screenBuffer = screen.data();
-        mglclient.screenPitch = static_cast<uint32_t>(screenPitch);
-        mglclient.screenHeight = static_cast<uint32_t>(screenHeight);
-        mglclient.screenBits = static_cast<uint32_t>(dstBytes * 8);
-        mglclient.screenFourcc = dstFormat;
-        mglclient.packet = packet.data();
-        allocateLineBuffer(static_cast<uint32_t>(screenPitch * dstBytes));
-    }
-    ~Scene() {
-        for (auto& r : entries) freeOffsetMaps(r);
-        regions = nullptr;
-        numregions = validRegions = 0;
-        freeLineBuffer();
-        mglclient = ClientState{};
+        screenDesc = BlitScreen{screen.data(), screenPitch, screenHeight,
+                                static_cast<uint32_t>(dstBytes * 8)};
+        frameDesc = BlitFrame{frame.data(), frameWidth, frameHeight,
+                              static_cast<uint32_t>(srcBytes * 8), palette()};
     }
 
-    // Adds a region, allocates its maps and builds them; returns its index.
+    // Adds a region and builds its maps; returns its index.
     int32_t add(const BlitRegion& region) {
         entries.push_back(region);
-        regions = entries.data();
-        numregions = validRegions = static_cast<int32_t>(entries.size());
-        const auto index = static_cast<int32_t>(entries.size() - 1);
-        EXPECT_TRUE(allocateOffsetMaps(entries.back()));
-        RemapOffsets(index);
-        return index;
+        xMaps.emplace_back(region.width * 2u + 2u);
+        yMaps.emplace_back(region.height + 1u);
+        buildOffsetMaps(entries.back(), xMaps.back().data(), yMaps.back().data(), screenDesc,
+                        frameDesc);
+        return static_cast<int32_t>(entries.size() - 1);
+    }
+
+    // What a blit of region index reads.
+    BlitContext context(int32_t index) {
+        BlitContext c;
+        c.screen = screenDesc;
+        c.frame = frameDesc;
+        c.region = entries[index];
+        c.xMap = xMaps[index].data();
+        c.yMap = yMaps[index].data();
+        c.lineBuffer = line.empty() ? nullptr : line.data();
+        c.lineBufferBytes = static_cast<uint32_t>(line.size());
+        return c;
+    }
+    // Blits region index with the blit of a row of the table.
+    ULONG blit(const BlitterEntry& row, int32_t index) {
+        return directBlitOf(&row)(context(index));
     }
 
     const uint8_t* palette() const {
@@ -198,9 +220,13 @@ class Scene {
     int srcBytes, dstBytes;
     GuardedBuffer frame;
     GuardedBuffer screen;
-    GuardedBuffer packet;
+    GuardedBuffer packet;  // the palette lies where the session keeps it
+    std::vector<uint8_t> line;
     std::vector<uint8_t> before;
+    BlitScreen screenDesc;
+    BlitFrame frameDesc;
     std::vector<BlitRegion> entries;
+    std::vector<std::vector<int32_t>> xMaps, yMaps;
 };
 
 }  // namespace blittest

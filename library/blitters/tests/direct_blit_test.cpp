@@ -1,5 +1,6 @@
-// Every row of the blitter table against the reference model, over a table of geometries, with
-// inaccessible pages around the frame and canaries around the screen; then the edge cases.
+// The blit of every row of the blitter table against the reference model, over a table of
+// geometries, with inaccessible pages around the frame and canaries around the screen; then the
+// edge cases. The blits get everything through their context: no machine, no session.
 #include <cstring>
 #include <functional>
 #include <string>
@@ -13,8 +14,6 @@
 using namespace blittest;
 
 namespace {
-
-const auto* const kMachine = ::testing::AddGlobalTestEnvironment(new MachineEnvironment);
 
 // Screen 64 x 48 (pitch 63 where named), frame 48 x 36 unless named otherwise.
 const Geometry kGeometries[] = {
@@ -66,7 +65,7 @@ class DirectBlitTest : public ::testing::TestWithParam<Case> {
         if (set > blit::supportedRowKernels()) GTEST_SKIP() << "the processor lacks this set";
         blit::limitRowKernels(set);
     }
-    void TearDown() override { blit::limitRowKernels(InstructionSet::Avx2); }
+    void TearDown() override { blit::limitRowKernels(blit::kWidestSet); }
 };
 
 // Names the first screen byte that differs from the model, with its pixel.
@@ -89,9 +88,9 @@ TEST_P(DirectBlitTest, MatchesReferenceModel) {
     Scene scene(row.srcFourcc, row.dstFourcc, g.screenPitch, g.screenHeight, g.frameWidth,
                 g.frameHeight, variant != Variant::FrameAtStart,
                 static_cast<uint32_t>(rowIndex * 7919 + g.dstX * 31 + g.width));
-    if (variant == Variant::NoLineBuffer) freeLineBuffer();
+    if (variant == Variant::NoLineBuffer) scene.line.clear();
     const int32_t index = scene.add(regionOf(g));
-    row.routine(index);
+    EXPECT_EQ(NO_ERROR, scene.blit(row, index));
     const auto expected = expectedScreen(scene, g, scene.before);
     EXPECT_TRUE(sameScreen(expected, scene.screen.data(), g.screenPitch, scene.dstBytes));
     EXPECT_TRUE(scene.screen.canariesIntact()) << "a write fell outside the screen";
@@ -100,20 +99,20 @@ TEST_P(DirectBlitTest, MatchesReferenceModel) {
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
     const auto& [rowIndex, g, variant, set] = info.param;
     const char* variants[] = {"frame_at_end", "frame_at_start", "no_linebuffer"};
-    const char* sets[] = {"scalar", "sse2", "ssse3", "avx2"};
     return "row" + std::to_string(rowIndex) + "_" +
            platform::fourccText(blitters[rowIndex].srcFourcc) + "_to_" +
            platform::fourccText(blitters[rowIndex].dstFourcc) + "_" + g.name + "_" +
-           variants[static_cast<int>(variant)] + "_" + sets[static_cast<int>(set)];
+           variants[static_cast<int>(variant)] + "_" +
+           blit::kInstructionSetNames[static_cast<int>(set)];
 }
 
 INSTANTIATE_TEST_SUITE_P(
     AllRows, DirectBlitTest,
-    ::testing::Combine(::testing::Range(0, kBlitterRows), ::testing::ValuesIn(kGeometries),
-                       ::testing::Values(Variant::FrameAtEnd, Variant::FrameAtStart,
-                                         Variant::NoLineBuffer),
-                       ::testing::Values(InstructionSet::Scalar, InstructionSet::Sse2,
-                                         InstructionSet::Ssse3, InstructionSet::Avx2)),
+    ::testing::Combine(
+        ::testing::Range(0, kBlitterRows), ::testing::ValuesIn(kGeometries),
+        ::testing::Values(Variant::FrameAtEnd, Variant::FrameAtStart, Variant::NoLineBuffer),
+        ::testing::Values(InstructionSet::Scalar, InstructionSet::Sse2, InstructionSet::Ssse3,
+                          InstructionSet::Avx2, InstructionSet::Avx512Vbmi)),
     caseName);
 
 int rowOf(FOURCC src, FOURCC dst) {
@@ -129,15 +128,16 @@ TEST(DirectBlitEdges, UnscaledLastRowGoesThroughLineBuffer) {
         const BlitterEntry& row = blitters[rowOf(FOURCC_RGB4, screen)];
         Scene scene(row.srcFourcc, row.dstFourcc, g.screenPitch, g.screenHeight, g.frameWidth,
                     g.frameHeight, true, 99);
-        std::memset(linebuffer, 0, linebufferBytes);
-        row.routine(scene.add(regionOf(g)));
+        std::fill(scene.line.begin(), scene.line.end(), uint8_t{0});
+        scene.blit(row, scene.add(regionOf(g)));
         const int bpp = scene.dstBytes;
         const uint8_t* lastRow =
             scene.screen.data() +
             (static_cast<size_t>(g.dstY + g.height - 1) * g.screenPitch + g.dstX) * bpp;
         // The line buffer starts at the rectangle's (pair-aligned) left edge.
         const size_t lead = (screen == FOURCC_R565 ? (g.dstX & 1) : 0) * bpp;
-        EXPECT_EQ(0, std::memcmp(lastRow, linebuffer + lead, static_cast<size_t>(g.width) * bpp));
+        EXPECT_EQ(
+            0, std::memcmp(lastRow, scene.line.data() + lead, static_cast<size_t>(g.width) * bpp));
         const size_t below = (static_cast<size_t>(g.dstY + g.height) * g.screenPitch) * bpp;
         EXPECT_EQ(0, std::memcmp(scene.screen.data() + below, scene.before.data() + below,
                                  static_cast<size_t>(g.screenPitch) * bpp));
@@ -154,8 +154,8 @@ TEST(DirectBlitEdges, SeparateRegionsLeaveTheGapAlone) {
         Scene scene(row.srcFourcc, row.dstFourcc, 64, 48, 48, 36, true, 5);
         const int32_t a = scene.add(regionOf(left));
         const int32_t b = scene.add(regionOf(right));
-        row.routine(a);
-        row.routine(b);
+        scene.blit(row, a);
+        scene.blit(row, b);
         auto expected = expectedScreen(scene, left, scene.before);
         expected = expectedScreen(scene, right, expected);
         EXPECT_TRUE(sameScreen(expected, scene.screen.data(), 64, scene.dstBytes))
@@ -171,10 +171,10 @@ TEST(DirectBlitEdges, PaletteChangeShowsOnNextBlit) {
         const BlitterEntry& row = blitters[rowOf(FOURCC_LUT8, screen)];
         Scene scene(row.srcFourcc, row.dstFourcc, 64, 48, 48, 36, true, 11);
         const int32_t index = scene.add(regionOf(g));
-        row.routine(index);
+        scene.blit(row, index);
         for (int i = 0; i < 256 * 4; ++i)
             scene.mutablePalette()[i] = static_cast<uint8_t>(scene.palette()[i] * 7 + 3);
-        row.routine(index);
+        scene.blit(row, index);
         EXPECT_TRUE(sameScreen(expectedScreen(scene, g, scene.before), scene.screen.data(), 64,
                                scene.dstBytes));
     }
@@ -191,7 +191,7 @@ TEST(DirectBlitEdges, FillOntoEightBitScreenNeverReadsTheFrame) {
         const int32_t index = scene.add(regionOf(g));
         const auto expected = expectedScreen(scene, g, scene.before);
         scene.frame.protectAll();
-        row.routine(index);
+        EXPECT_EQ(NO_ERROR, scene.blit(row, index));
         EXPECT_TRUE(sameScreen(expected, scene.screen.data(), 64, 1));
         for (int32_t y = g.dstY; y < g.dstY + g.height; ++y)
             EXPECT_EQ(0, scene.screen.data()[y * 64 + g.dstX]);
@@ -219,63 +219,47 @@ TEST(DirectBlitEdges, NamedConversions) {
         const BlitterEntry& row = blitters[rowOf(c.from, c.to)];
         Scene scene(c.from, c.to, 4, 2, 2, 2, true, 1);
         std::memcpy(scene.frame.data(), c.pixel.data(), c.pixel.size());
-        row.routine(scene.add(regionOf({"one", 4, 2, 2, 2, 0, 0, 1, 1, 0, 0, 0, 0})));
+        scene.blit(row, scene.add(regionOf({"one", 4, 2, 2, 2, 0, 0, 1, 1, 0, 0, 0, 0})));
         EXPECT_EQ(c.shown,
                   std::vector<uint8_t>(scene.screen.data(), scene.screen.data() + c.shown.size()));
     }
 }
 
-// With a real DIVE instance the screen is acquired before the first pixel and released after
-// the last: the release succeeds only for an acquired screen, and a second blit works too.
-TEST(DirectBlitEdges, BracketsTheScreenWithDive) {
-    HDIVE dive = 0;
-    PVOID surface = nullptr;
-    ASSERT_EQ(NO_ERROR, DiveOpen(&dive, FALSE, &surface));
-    const BlitterEntry& row = blitters[rowOf(FOURCC_RGB4, FOURCC_BGR4)];
-    Scene scene(row.srcFourcc, row.dstFourcc, 64, 48, 48, 36, true, 8);
-    mglclient.hDive = dive;
-    const int32_t index = scene.add(regionOf(kGeometries[0]));
-    EXPECT_EQ(NO_ERROR, row.routine(index));
-    EXPECT_EQ(NO_ERROR, row.routine(index));
-    EXPECT_EQ(ERROR_NOT_OWNER, DiveDeacquireFrameBuffer(dive));
-    DiveClose(dive);
-}
-
-// Maps that would read outside the frame or write outside the rectangle, a bad index and
+// Maps that would read outside the frame or write outside the rectangle, missing buffers and
 // depths other than the routine's: the blit says so and writes nothing.
 TEST(DirectBlitEdges, RefusesWhatItCannotDrawSafely) {
-    HDIVE dive = 0;
-    ASSERT_EQ(NO_ERROR, DiveOpen(&dive, FALSE, nullptr));
     struct Fault {
         const char* name;
         bool pairOnly;
-        std::function<int32_t(BlitRegion&)> apply;  // returns the index to blit
+        std::function<void(BlitContext&, int32_t* xMap, int32_t* yMap)> apply;
     };
     const Fault faults[] = {
-        {"index past the valid regions", false, [](BlitRegion&) { return 1; }},
-        {"negative index", false, [](BlitRegion&) { return -1; }},
         {"screen depth not the routine's", false,
-         [](BlitRegion&) { return mglclient.screenBits = 8, 0; }},
+         [](BlitContext& c, int32_t*, int32_t*) { c.screen.bits = 8; }},
         {"frame depth not the routine's", false,
-         [](BlitRegion&) { return mglclient.frameDepth = mglclient.frameDepth == 8 ? 32 : 8, 0; }},
-        {"negative row advance", false, [](BlitRegion& r) { return r.yOffsetMap[0] = -5, 0; }},
+         [](BlitContext& c, int32_t*, int32_t*) { c.frame.bits = c.frame.bits == 8 ? 32 : 8; }},
+        {"no screen", false, [](BlitContext& c, int32_t*, int32_t*) { c.screen.pixels = nullptr; }},
+        {"no frame", false, [](BlitContext& c, int32_t*, int32_t*) { c.frame.pixels = nullptr; }},
+        {"no row map", false, [](BlitContext& c, int32_t*, int32_t*) { c.yMap = nullptr; }},
+        {"negative row advance", false, [](BlitContext&, int32_t*, int32_t* y) { y[0] = -5; }},
         {"row advances past the frame", false,
-         [](BlitRegion& r) { return r.yOffsetMap[3] = 40, 0; }},
+         [](BlitContext&, int32_t*, int32_t* y) { y[3] = 40; }},
         {"pair header past the map", true,
-         [](BlitRegion& r) { return pairMap(r)[0].flags = r.width + 2u, 0; }},
+         [](BlitContext& c, int32_t* x, int32_t*) {
+             reinterpret_cast<PairEntry*>(x)[0].flags = c.region.width + 2u;
+         }},
         {"pair skip past the frame", true,
-         [](BlitRegion& r) {
-             pairMap(r)[2] = PairEntry{PAIR_FIRST_NEXT | PAIR_SECOND_SKIP, 0, 60000};
-             return 0;
+         [](BlitContext&, int32_t* x, int32_t*) {
+             reinterpret_cast<PairEntry*>(x)[2] =
+                 PairEntry{PAIR_FIRST_NEXT | PAIR_SECOND_SKIP, 0, 60000};
          }},
         {"pair map writing past the rectangle", true,
-         [](BlitRegion& r) {
-             PairEntry* m = pairMap(r);
+         [](BlitContext&, int32_t* x, int32_t*) {
+             PairEntry* m = reinterpret_cast<PairEntry*>(x);
              m[m[0].flags - 1] = PairEntry{PAIR_FIRST_NEXT | PAIR_SECOND_NEXT, 0, 0};
-             return 0;
          }},
         {"column advance past the frame", false,
-         [](BlitRegion& r) { return r.xOffsetMap[2] = 1000, 0; }},
+         [](BlitContext&, int32_t* x, int32_t*) { x[2] = 1000; }},
     };
     // An odd start and width: the pair map ends with a kept half.
     const Geometry g{"odd", 64, 48, 48, 36, 5, 4, 20, 17, 3, 22, 2, 18};
@@ -289,18 +273,17 @@ TEST(DirectBlitEdges, RefusesWhatItCannotDrawSafely) {
             SCOPED_TRACE(platform::fourccText(row.srcFourcc) + " to " +
                          platform::fourccText(row.dstFourcc) + ": " + fault.name);
             Scene scene(row.srcFourcc, row.dstFourcc, 64, 48, 48, 36, true, 4);
-            mglclient.hDive = dive;
-            const int32_t good = scene.add(regionOf(g));
-            EXPECT_EQ(NO_ERROR, row.routine(good)) << "the region before the fault draws";
+            const int32_t index = scene.add(regionOf(g));
+            EXPECT_EQ(NO_ERROR, scene.blit(row, index)) << "the region before the fault draws";
             std::memcpy(scene.before.data(), scene.screen.data(), scene.before.size());
-            const int32_t index = fault.apply(scene.entries[0]);
-            EXPECT_NE(NO_ERROR, row.routine(index));
+            BlitContext c = scene.context(index);
+            fault.apply(c, scene.xMaps[index].data(), scene.yMaps[index].data());
+            EXPECT_NE(NO_ERROR, directBlitOf(&row)(c));
             EXPECT_EQ(0,
                       std::memcmp(scene.before.data(), scene.screen.data(), scene.before.size()));
             EXPECT_TRUE(scene.screen.canariesIntact());
         }
     }
-    DiveClose(dive);
 }
 
 }  // namespace

@@ -18,8 +18,6 @@ using blit::RowOp;
 
 namespace {
 
-const auto* const kMachine = ::testing::AddGlobalTestEnvironment(new MachineEnvironment);
-
 // Each conversion with the formats whose meaning it implements.
 struct OpFormats {
     RowOp op;
@@ -46,6 +44,8 @@ const RowKernels* setKernels(InstructionSet set) {
             return blit::kSsse3Rows;
         case InstructionSet::Avx2:
             return blit::kAvx2Rows;
+        case InstructionSet::Avx512Vbmi:
+            return blit::kAvx512VbmiRows;
         default:
             return nullptr;
     }
@@ -60,9 +60,11 @@ TEST_P(RowKernelTest, MatchesReferenceModelForEveryLength) {
     std::vector<uint8_t> palette(256 * 4);
     for (auto& byte : palette) byte = static_cast<uint8_t>(random());
     // The prepared palette of a blue-first screen: blue, green, red, 0.
-    uint32_t lut[256];
+    blit::PreparedPalette prepared;
     for (int i = 0; i < 256; ++i)
-        lut[i] = palette[i * 4] | palette[i * 4 + 1] << 8 | palette[i * 4 + 2] << 16;
+        prepared.entries[i] = palette[i * 4] | palette[i * 4 + 1] << 8 | palette[i * 4 + 2] << 16;
+    blit::splitPalettePlanes(prepared);
+    const uint32_t* lut = prepared.entries;
     int tested = 0;
     for (const OpFormats& f : kOps) {
         const RowKernels& k = setKernels(set)[static_cast<int>(f.op)];
@@ -97,13 +99,12 @@ TEST_P(RowKernelTest, MatchesReferenceModelForEveryLength) {
 }
 
 std::string setName(const ::testing::TestParamInfo<InstructionSet>& info) {
-    const char* names[] = {"scalar", "sse2", "ssse3", "avx2"};
-    return names[static_cast<int>(info.param)];
+    return blit::kInstructionSetNames[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySet, RowKernelTest,
                          ::testing::Values(InstructionSet::Sse2, InstructionSet::Ssse3,
-                                           InstructionSet::Avx2),
+                                           InstructionSet::Avx2, InstructionSet::Avx512Vbmi),
                          setName);
 
 // The limit decides which kernels the blitters get: none at Scalar (the per-pixel loops), and
@@ -128,9 +129,29 @@ TEST(RowKernelChoice, LimitSelectsTheKernelsTheBlittersUse) {
         EXPECT_EQ(blit::kSse2Rows[static_cast<int>(RowOp::From565To32)].run,
                   blit::rowKernels(RowOp::From565To32).run);
     }
-    EXPECT_EQ(widest, blit::limitRowKernels(InstructionSet::Avx2));
+    if (widest >= InstructionSet::Avx512Vbmi) {
+        blit::limitRowKernels(InstructionSet::Avx512Vbmi);
+        EXPECT_EQ(blit::kAvx512VbmiRows[static_cast<int>(RowOp::Lut8To32)].run,
+                  blit::rowKernels(RowOp::Lut8To32).run);
+        EXPECT_EQ(blit::kAvx2Rows[static_cast<int>(RowOp::Swap32)].run,
+                  blit::rowKernels(RowOp::Swap32).run);
+    }
+    EXPECT_EQ(widest, blit::limitRowKernels(blit::kWidestSet));
+    // Wherever the widest set has a kernel, the blitters use it.
     if (const RowKernels* best = setKernels(widest)) {
-        EXPECT_EQ(best[static_cast<int>(RowOp::Swap32)].run, blit::rowKernels(RowOp::Swap32).run);
+        for (const OpFormats& f : kOps) {
+            const RowKernels& mine = best[static_cast<int>(f.op)];
+            const RowKernels& used = blit::rowKernels(f.op);
+            if (mine.run) {
+                EXPECT_EQ(mine.run, used.run) << platform::fourccText(f.from);
+            }
+            if (mine.half) {
+                EXPECT_EQ(mine.half, used.half) << platform::fourccText(f.from);
+            }
+            if (mine.twice) {
+                EXPECT_EQ(mine.twice, used.twice) << platform::fourccText(f.from);
+            }
+        }
     }
 }
 
