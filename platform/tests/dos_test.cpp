@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <platform/dos.h>
 #include <platform/machine.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,11 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Every run of this program uses a machine of its own.
-const std::string kMachine = "dos-test-" + std::to_string(getpid());
-const bool kMachineSet = [] {
-    setenv("PLATFORM_MACHINE", kMachine.c_str(), 1);
-    return true;
-}();
+const std::string kMachine = testing_support::useOwnMachine("dos-test");
 
 // A name that no other test of this run uses.
 std::string unique(const std::string& prefix) {

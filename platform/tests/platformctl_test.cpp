@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <platform/dos.h>
 #include <sys/wait.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,11 +13,7 @@
 
 namespace {
 
-const std::string kMachine = "platformctl-test-" + std::to_string(getpid());
-const bool kMachineSet = [] {
-    setenv("PLATFORM_MACHINE", kMachine.c_str(), 1);
-    return true;
-}();
+const std::string kMachine = testing_support::useOwnMachine("platformctl-test");
 
 struct Result {
     int status;

@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -30,11 +31,9 @@ std::string programDirectory() {
 }  // namespace
 
 void enterMachine(const char* name, const char* modes) {
-    setenv("PLATFORM_MACHINE", (std::string(name) + "-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    if (modes) setenv("PLATFORM_FS_MODES", modes, 1);
-    std::string pattern = std::string("/tmp/") + name + "-XXXXXX";
-    if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) std::abort();
+    testing_support::MachineOptions options;
+    if (modes) options.set("PLATFORM_FS_MODES", modes);
+    testing_support::useOwnMachine(name, options.ownFolder());
 }
 
 ServerSession::ServerSession() {

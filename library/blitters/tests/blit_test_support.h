@@ -8,6 +8,7 @@
 #include <platform/dive.h>
 #include <platform/dos.h>
 #include <sys/mman.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -27,11 +28,7 @@ namespace blittest {
 // Every test program runs on a machine of its own, without a display.
 class MachineEnvironment : public ::testing::Environment {
   public:
-    void SetUp() override {
-        const std::string name = "blitters-" + std::to_string(getpid());
-        setenv("PLATFORM_MACHINE", name.c_str(), 1);
-        setenv("PLATFORM_DISPLAY", "none", 1);
-    }
+    void SetUp() override { testing_support::useOwnMachine("blitters"); }
 };
 
 inline size_t pageSize() {

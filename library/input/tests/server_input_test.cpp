@@ -2,6 +2,7 @@
 #include "input/server_input.h"
 
 #include <gtest/gtest.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,8 +24,7 @@ struct Flags {
     int grab, rel, moved, ungrabbedByFocus, centerX, centerY;
 };
 const Flags atLoad = [] {
-    setenv("PLATFORM_MACHINE", ("server-input-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
+    testing_support::useOwnMachine("server-input");
     return Flags{mouseGrab.load(), mouseRel.load(), mouseMoved.load(), mouseUngrabbedByFocus.load(),
                  PMCenterX.load(), PMCenterY.load()};
 }();

@@ -8,6 +8,7 @@
 #include <platform/machine.h>
 #include <platform/mgl.h>
 #include <sys/wait.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,13 +22,13 @@
 namespace {
 
 // The peers inherit these settings through DosStartSession.
-const bool kMachineSet = [] {
-    setenv("PLATFORM_MACHINE", ("mgl-session-test-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    setenv("PLATFORM_FS_MODES", "320x200x8,640x480x8,640x480x32,800x600x16", 1);
-    setenv("PLATFORM_FS_FAILING_MODES", "800x600x16", 1);
-    return true;
-}();
+const std::string kMachine =
+    testing_support::useOwnMachine(
+        "mgl-session-test",
+        testing_support::MachineOptions()
+            .set("PLATFORM_FS_MODES", "320x200x8,640x480x8,640x480x32,800x600x16")
+            .set("PLATFORM_FS_FAILING_MODES", "800x600x16"))
+        .machine;
 
 std::vector<std::string> words(const std::string& line) {
     std::stringstream in(line);
