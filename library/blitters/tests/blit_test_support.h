@@ -7,7 +7,7 @@
 #include <kavrith/protocol.h>
 #include <platform/dive.h>
 #include <platform/dos.h>
-#include <sys/mman.h>
+#include <testing/arena_pages.h>
 #include <testing/own_machine.h>
 #include <unistd.h>
 
@@ -31,70 +31,18 @@ class MachineEnvironment : public ::testing::Environment {
     void SetUp() override { testing_support::useOwnMachine("blitters"); }
 };
 
-inline size_t pageSize() {
-    return static_cast<size_t>(sysconf(_SC_PAGESIZE));
+using testing_support::GuardedMemory;
+
+// Arena memory (the blitters take 32-bit addresses) with margin canary bytes on each side,
+// between inaccessible pages. touchEnd: the far end of the trailing margin meets the page after
+// it (so a read one byte past it faults); otherwise the leading margin starts right after the
+// page before.
+inline testing_support::GuardLayout inArena(size_t margin, bool touchEnd) {
+    return testing_support::GuardLayout()
+        .from(testing_support::kArenaPages)
+        .margin(margin)
+        .endAtGuard(touchEnd);
 }
-
-// bytes of arena memory with margin canary bytes on each side, and an inaccessible page before
-// and after the lot. touchEnd: the far end of the trailing margin meets the page after it (so a
-// read one byte past it faults); otherwise the leading margin starts right after the page before.
-class GuardedBuffer {
-  public:
-    GuardedBuffer(size_t bytes, size_t margin, bool touchEnd) : bytes_(bytes), margin_(margin) {
-        const size_t page = pageSize();
-        const size_t inner = bytes + 2 * margin;
-        span_ = (inner + page - 1) / page * page;
-        if (span_ == 0) span_ = page;
-        void* block = nullptr;
-        const APIRET rc = DosAllocSharedMem(&block, nullptr, static_cast<ULONG>(span_ + 2 * page),
-                                            PAG_COMMIT | PAG_READ | PAG_WRITE);
-        if (rc != NO_ERROR) {
-            ADD_FAILURE() << "DosAllocSharedMem failed: " << rc;
-            return;
-        }
-        block_ = static_cast<uint8_t*>(block);
-        uint8_t* body = block_ + page;
-        data_ = touchEnd ? body + span_ - inner + margin : body + margin;
-        for (size_t i = 0; i < margin; ++i) {
-            data_[-1 - static_cast<ptrdiff_t>(i)] = canary(i);
-            data_[bytes + i] = canary(i + 7);
-        }
-        mprotect(block_, page, PROT_NONE);
-        mprotect(body + span_, page, PROT_NONE);
-    }
-    ~GuardedBuffer() {
-        if (!block_) return;
-        const size_t page = pageSize();
-        mprotect(block_, span_ + 2 * page, PROT_READ | PROT_WRITE);
-        DosFreeMem(block_);
-    }
-    GuardedBuffer(const GuardedBuffer&) = delete;
-    GuardedBuffer& operator=(const GuardedBuffer&) = delete;
-
-    uint8_t* data() const { return data_; }
-    size_t size() const { return bytes_; }
-    bool canariesIntact() const {
-        for (size_t i = 0; i < margin_; ++i)
-            if (data_[-1 - static_cast<ptrdiff_t>(i)] != canary(i) ||
-                data_[bytes_ + i] != canary(i + 7))
-                return false;
-        return true;
-    }
-    // Makes the whole body inaccessible (for blits that must not read it at all).
-    void protectAll() {
-        const size_t page = pageSize();
-        mprotect(block_ + page, span_, PROT_NONE);
-    }
-
-  private:
-    static uint8_t canary(size_t i) { return static_cast<uint8_t>(0xA5 ^ (i * 29)); }
-
-    size_t bytes_;
-    size_t margin_;
-    size_t span_ = 0;
-    uint8_t* block_ = nullptr;
-    uint8_t* data_ = nullptr;
-};
 
 inline int formatBytes(FOURCC f) {
     if (f == FOURCC_LUT8) return 1;
@@ -144,11 +92,11 @@ class Scene {
           dstFormat(dstFormat),
           srcBytes(formatBytes(srcFormat)),
           dstBytes(formatBytes(dstFormat)),
-          frame(static_cast<size_t>(frameWidth) * frameHeight * formatBytes(srcFormat), 0,
-                frameTouchesEnd),
-          screen(static_cast<size_t>(screenPitch) * screenHeight * formatBytes(dstFormat), 64,
-                 true),
-          packet(sizeof(Kavrith_packet), 0, false) {
+          frame(static_cast<size_t>(frameWidth) * frameHeight * formatBytes(srcFormat),
+                inArena(0, frameTouchesEnd)),
+          screen(static_cast<size_t>(screenPitch) * screenHeight * formatBytes(dstFormat),
+                 inArena(64, true)),
+          packet(sizeof(Kavrith_packet), inArena(0, false)) {
         std::mt19937 random(seed);
         for (size_t i = 0; i < frame.size(); ++i) frame.data()[i] = static_cast<uint8_t>(random());
         for (size_t i = 0; i < screen.size(); ++i)
@@ -199,9 +147,9 @@ class Scene {
 
     FOURCC srcFormat, dstFormat;
     int srcBytes, dstBytes;
-    GuardedBuffer frame;
-    GuardedBuffer screen;
-    GuardedBuffer packet;
+    GuardedMemory frame;
+    GuardedMemory screen;
+    GuardedMemory packet;
     std::vector<uint8_t> before;
     std::vector<BlitRegion> entries;
 };

@@ -76,8 +76,8 @@ TEST_P(RowKernelTest, MatchesReferenceModelForEveryLength) {
                 SCOPED_TRACE(formatName(f.from) + " to " + formatName(f.to) + ", rule " +
                              std::to_string(static_cast<int>(rule)) + ", n " + std::to_string(n));
                 const int32_t pixels = shown(rule, n - 1) + 1;
-                GuardedBuffer frame(static_cast<size_t>(pixels) * sb, 0, true);
-                GuardedBuffer screen(static_cast<size_t>(n) * db, 64, true);
+                GuardedMemory frame(static_cast<size_t>(pixels) * sb, inArena(0, true));
+                GuardedMemory screen(static_cast<size_t>(n) * db, inArena(64, true));
                 for (size_t i = 0; i < frame.size(); ++i)
                     frame.data()[i] = static_cast<uint8_t>(random());
                 kernel(frame.data(), screen.data(), n, lut);
