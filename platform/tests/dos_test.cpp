@@ -5,6 +5,7 @@
 #include <platform/dos.h>
 #include <platform/machine.h>
 #include <testing/own_machine.h>
+#include <testing/program_directory.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -441,7 +442,7 @@ TEST(Time, MillisecondCounterFollowsSleep) {
 TEST(Modules, FoundByTheirOldNames) {
     HMODULE module = 0;
     EXPECT_EQ(DosQueryModuleHandle("NOSUCHMOD.DLL", &module), ERROR_MOD_NOT_FOUND);
-    std::string library = programDirectory() + "/libzentravo.so";
+    std::string library = testing_support::programDirectory() + "/libzentravo.so";
     void* handle = dlopen(library.c_str(), RTLD_NOW);
     ASSERT_NE(handle, nullptr) << dlerror();
     ASSERT_EQ(DosQueryModuleHandle("Zentravo.DLL", &module), NO_ERROR);

@@ -3,6 +3,7 @@
 #include <platform/dos.h>
 #include <sys/wait.h>
 #include <testing/own_machine.h>
+#include <testing/program_directory.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,7 +23,8 @@ struct Result {
 
 // Runs platformctl with the arguments; stdout and stderr together.
 Result platformctl(const std::string& arguments) {
-    std::string command = programDirectory() + "/platformctl " + arguments + " 2>&1";
+    std::string command =
+        testing_support::programDirectory() + "/platformctl " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     Result r{-1, ""};
     if (!pipe) return r;

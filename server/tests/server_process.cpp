@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <testing/own_machine.h>
+#include <testing/program_directory.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,18 +18,6 @@
 extern char** environ;
 
 namespace server_test {
-namespace {
-
-std::string programDirectory() {
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return ".";
-    path[n] = '\0';
-    std::string s(path);
-    return s.substr(0, s.rfind('/'));
-}
-
-}  // namespace
 
 void enterMachine(const char* name, const char* modes) {
     testing_support::MachineOptions options;
@@ -89,7 +78,7 @@ bool waitForLog(const std::string& text, std::chrono::milliseconds limit) {
 }
 
 int runServerIn(const std::string& folder, std::chrono::milliseconds limit) {
-    std::string program = programDirectory() + "/kavrith";
+    std::string program = testing_support::programDirectory() + "/kavrith";
     char* argv[] = {program.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -9,6 +9,7 @@
 #include <platform/mgl.h>
 #include <sys/wait.h>
 #include <testing/own_machine.h>
+#include <testing/program_directory.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -177,12 +178,8 @@ struct CtlResult {
     std::string output;
 };
 CtlResult platformctl(const std::string& arguments) {
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string dir = n > 0 ? std::string(self, static_cast<size_t>(n)) : "./x";
-    dir = dir.substr(0, dir.rfind('/'));
-    const std::string command =
-        dir + "/platformctl --machine " + platform::machineName() + " " + arguments + " 2>&1";
+    const std::string command = testing_support::programDirectory() + "/platformctl --machine " +
+                                platform::machineName() + " " + arguments + " 2>&1";
     CtlResult r{-1, ""};
     FILE* p = popen(command.c_str(), "r");
     if (!p) return r;
