@@ -9,6 +9,7 @@
 #include <pixman.h>
 #include <platform/dive.h>
 #include <platform/dos.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -275,9 +276,7 @@ bool takeSetArgument(int& argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string machine = "bench-blitters-" + std::to_string(getpid());
-    setenv("PLATFORM_MACHINE", machine.c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
+    testing_support::useOwnMachine("bench-blitters");
     if (!takeSetArgument(argc, argv)) {
         std::fprintf(stderr, "--blit_set takes scalar, sse2, ssse3 or avx2\n");
         return 2;

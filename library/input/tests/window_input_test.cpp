@@ -7,6 +7,7 @@
 #include <platform/desktop.h>
 #include <platform/pm.h>
 #include <testing/input_recorder.h>
+#include <testing/message_pump.h>
 #include <testing/own_machine.h>
 #include <unistd.h>
 
@@ -89,12 +90,7 @@ class WindowInput : public ::testing::Test {
         if (hmq) WinDestroyMsgQueue(hmq);
         if (hab) WinTerminate(hab);
     }
-    void pump() {
-        platform::waitDesktopInputRouted(5000);
-        QMSG q;
-        for (int guard = 0; guard < 10000 && WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE); ++guard)
-            WinDispatchMsg(hab, &q);
-    }
+    void pump() { testing_support::pumpMessages(hab); }
     // A pointer move a person makes, then the frame loop's report.
     std::vector<Call> moveAndFlush(LONG x, LONG y) {
         platform::injectPointerTo(x, y);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <platform/desktop.h>
 #include <platform/pm.h>
+#include <testing/message_pump.h>
 #include <testing/message_recorder.h>
 #include <testing/own_machine.h>
 #include <unistd.h>
@@ -59,11 +60,7 @@ class DesktopHost : public ::testing::Test {
     }
 
     // Dispatches what has arrived, after PM routed every injected event.
-    void pump() {
-        platform::waitDesktopInputRouted(5000);
-        QMSG q;
-        while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &q);
-    }
+    void pump() { testing_support::pumpMessages(hab); }
     // Pumps until a message of the kind reached the window (0: any), or the limit passes.
     std::vector<Message> pumpUntil(ULONG msg, HWND hwnd, size_t count,
                                    std::chrono::milliseconds limit) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <platform/desktop.h>
 #include <platform/pm.h>
+#include <testing/message_pump.h>
 #include <testing/message_recorder.h>
 #include <testing/own_machine.h>
 #include <unistd.h>
@@ -26,13 +27,9 @@ using Recorder = testing_support::MessageRecorder;
 
 inline constexpr const char* kRecordingClass = "PmTestRecorder";
 
-// Handles the messages waiting for the calling thread until none is left (after PM has routed
-// all injected input).
+// The shared message pump, under the name the PM tests use.
 inline void pump(HAB hab) {
-    platform::waitDesktopInputRouted(5000);
-    QMSG q;
-    for (int guard = 0; guard < 10000 && WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE); ++guard)
-        WinDispatchMsg(hab, &q);
+    testing_support::pumpMessages(hab);
 }
 
 // PM for the test's thread, torn down after each test so every test starts on a fresh desktop.
