@@ -6,6 +6,7 @@
 #include <platform/desktop.h>
 #include <png.h>
 #include <sys/wait.h>
+#include <testing/program_directory.h>
 
 #include <algorithm>
 #include <functional>
@@ -24,18 +25,10 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
-std::string programDirectory() {
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return ".";
-    path[n] = '\0';
-    const std::string s(path);
-    return s.substr(0, s.rfind('/'));
-}
-
 // Runs platformctl clipboard into file; its exit status and what it printed.
 int saveClipboard(const std::string& file, std::string* output) {
-    const std::string command = programDirectory() + "/platformctl clipboard " + file + " 2>&1";
+    const std::string command =
+        testing_support::programDirectory() + "/platformctl clipboard " + file + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return -1;
     char buf[512];

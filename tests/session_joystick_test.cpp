@@ -3,9 +3,9 @@
 // a missing device and KVC_reinit decide what the three joystick functions answer. The driver's
 // findings live as long as the loaded library, so one story runs in order.
 #include <platform/joysticks.h>
+#include <testing/input_recorder.h>
 
 #include <algorithm>
-#include <mutex>
 
 #include "session_test_support.h"
 
@@ -15,34 +15,15 @@ using namespace session_test;
 
 const std::string kFolder = enterMachine("session-joystick", nullptr);
 
-struct Call {
-    int32_t kind, a, b;
-    bool operator==(const Call& o) const { return kind == o.kind && a == o.a && b == o.b; }
-};
-std::ostream& operator<<(std::ostream& o, const Call& c) {
-    return o << "(" << c.kind << ", " << c.a << ", " << c.b << ")";
-}
-
-std::mutex callsLock;
-std::vector<Call> calls;
-
-void recordInput(int32_t kind, int32_t a, int32_t b) {
-    std::lock_guard guard(callsLock);
-    calls.push_back({kind, a, b});
-}
+using Call = testing_support::InputCall;
+using testing_support::recordInput;
 
 // The joystick calls that one KVC_flushUserInput makes (the window's own input is left out).
 std::vector<Call> flushJoysticks() {
-    {
-        std::lock_guard guard(callsLock);
-        calls.clear();
-    }
+    testing_support::inputCalls().clear();
     KVC_flushUserInput();
-    std::lock_guard guard(callsLock);
-    std::vector<Call> joystick;
-    std::copy_if(calls.begin(), calls.end(), std::back_inserter(joystick),
-                 [](const Call& c) { return c.kind >= INPUT_JOY1_MOVE; });
-    return joystick;
+    return testing_support::inputCalls().where(
+        [](const Call& c) { return c.kind >= INPUT_JOY1_MOVE; });
 }
 
 // Full-screen mode as far as input is concerned: the flag that the server link sets. No server

@@ -7,6 +7,7 @@
 #include <platform/dive.h>
 #include <platform/dos.h>
 #include <platform/pm.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,12 +26,9 @@ namespace session_test {
 
 // A machine and an empty working folder for this program (the log lands there).
 inline std::string enterMachine(const char* name, const char* screen) {
-    setenv("PLATFORM_MACHINE", (std::string(name) + "-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    if (screen) setenv("PLATFORM_SCREEN", screen, 1);
-    std::string pattern = std::string("/tmp/") + name + "-XXXXXX";
-    if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) std::abort();
-    return pattern;
+    testing_support::MachineOptions options;
+    if (screen) options.set("PLATFORM_SCREEN", screen);
+    return testing_support::useOwnMachine(name, options.ownFolder()).folder;
 }
 
 inline std::vector<std::string> logLines() {

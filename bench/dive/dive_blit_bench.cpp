@@ -5,6 +5,7 @@
 #include <pixman.h>
 #include <platform/dive.h>
 #include <platform/dos.h>
+#include <testing/own_machine.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -134,10 +135,10 @@ void MarkScreenChanged(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("PLATFORM_MACHINE", ("bench-dive-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    unsetenv("PLATFORM_SCREEN");  // the default 1024x768 "BGR4" screen
-    unsetenv("PLATFORM_DIVE_INPUTS");
+    // The default 1024x768 "BGR4" screen.
+    testing_support::useOwnMachine("bench-dive", testing_support::MachineOptions()
+                                                     .set("PLATFORM_SCREEN", nullptr)
+                                                     .set("PLATFORM_DIVE_INPUTS", nullptr));
     for (const Case& c : kCases) {
         benchmark::RegisterBenchmark((std::string("DiveBlitImage/") + c.name).c_str(),
                                      [&c](benchmark::State& s) { DiveBlit(s, c); });

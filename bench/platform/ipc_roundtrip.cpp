@@ -3,6 +3,7 @@
 // semaphore. Measured beside a one-byte pipe ping-pong between the same two kinds of process.
 #include <benchmark/benchmark.h>
 #include <platform/dos.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,7 +17,7 @@
 
 namespace {
 
-const std::string kMachine = "bench-ipc-" + std::to_string(getpid());
+const std::string kMachine = testing_support::useOwnMachine("bench-ipc");
 
 struct Summary {
     double median = 0;
@@ -97,7 +98,6 @@ BENCHMARK(QueueAndSemaphoreRoundTrip)->UseRealTime()->MinTime(2.0);
 BENCHMARK(PipePingPong)->UseRealTime()->MinTime(2.0);
 
 int main(int argc, char** argv) {
-    setenv("PLATFORM_MACHINE", kMachine.c_str(), 1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <platform/dos.h>
 #include <platform/pm.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,13 +20,9 @@
 
 namespace {
 
-const bool machineChosen = [] {
-    setenv("PLATFORM_MACHINE", ("bench-fs-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    char folder[] = "/tmp/bench-fs-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
-    return true;
-}();
+const std::string machineChosen =
+    testing_support::useOwnMachine("bench-fs", testing_support::MachineOptions().ownFolder())
+        .machine;
 
 constexpr int32_t kModes[] = {640, 480, 32, 0};
 HEV presentSem = 0;

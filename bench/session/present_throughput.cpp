@@ -9,6 +9,7 @@
 #include <platform/dive.h>
 #include <platform/dos.h>
 #include <platform/pm.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,14 +27,11 @@
 
 namespace {
 
-const bool machineChosen = [] {
-    setenv("PLATFORM_MACHINE", ("bench-session-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    setenv("PLATFORM_SCREEN", "1600x1200:BGR4", 1);
-    char folder[] = "/tmp/bench-session-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
-    return true;
-}();
+const std::string machineChosen =
+    testing_support::useOwnMachine(
+        "bench-session",
+        testing_support::MachineOptions().set("PLATFORM_SCREEN", "1600x1200:BGR4").ownFolder())
+        .machine;
 
 struct Config {
     bool dive;

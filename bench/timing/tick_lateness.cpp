@@ -13,6 +13,7 @@
 #include <platform/dos.h>
 #include <platform/timer_probe.h>
 #include <stdlib.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -290,11 +291,8 @@ void printTable() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("PLATFORM_MACHINE", ("bench-timing-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
     // The debug log goes to the current folder: one of our own.
-    char folder[] = "/tmp/bench-timing-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) return 1;
+    testing_support::useOwnMachine("bench-timing", testing_support::MachineOptions().ownFolder());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

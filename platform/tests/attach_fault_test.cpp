@@ -2,6 +2,7 @@
 // the same machine at once, even while the failed one is still running.
 #include <gtest/gtest.h>
 #include <platform/machine.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <string>
@@ -13,11 +14,7 @@
 namespace {
 
 // Every run of this program uses machines of its own.
-const std::string kMachine = "attach-fault-" + std::to_string(getpid());
-const bool kMachineSet = [] {
-    setenv("PLATFORM_MACHINE", kMachine.c_str(), 1);
-    return true;
-}();
+const std::string kMachine = testing_support::useOwnMachine("attach-fault");
 
 // A process fails to join at one step, then another joins the same machine.
 void failThenJoin(const std::string& fault, const std::string& machine, size_t liveAfterJoin) {

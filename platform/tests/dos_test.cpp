@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <platform/dos.h>
 #include <platform/machine.h>
+#include <testing/own_machine.h>
+#include <testing/program_directory.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,11 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Every run of this program uses a machine of its own.
-const std::string kMachine = "dos-test-" + std::to_string(getpid());
-const bool kMachineSet = [] {
-    setenv("PLATFORM_MACHINE", kMachine.c_str(), 1);
-    return true;
-}();
+const std::string kMachine = testing_support::useOwnMachine("dos-test");
 
 // A name that no other test of this run uses.
 std::string unique(const std::string& prefix) {
@@ -527,7 +525,7 @@ TEST(Time, MillisecondCounterFollowsSleep) {
 TEST(Modules, FoundByTheirOldNames) {
     HMODULE module = 0;
     EXPECT_EQ(DosQueryModuleHandle("NOSUCHMOD.DLL", &module), ERROR_MOD_NOT_FOUND);
-    std::string library = programDirectory() + "/libzentravo.so";
+    std::string library = testing_support::programDirectory() + "/libzentravo.so";
     void* handle = dlopen(library.c_str(), RTLD_NOW);
     ASSERT_NE(handle, nullptr) << dlerror();
     ASSERT_EQ(DosQueryModuleHandle("Zentravo.DLL", &module), NO_ERROR);

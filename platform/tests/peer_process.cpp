@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <testing/program_directory.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,15 +13,6 @@
 #include <thread>
 
 extern char** environ;
-
-std::string programDirectory() {
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return ".";
-    path[n] = '\0';
-    std::string s(path);
-    return s.substr(0, s.rfind('/'));
-}
 
 PeerProcess::PeerProcess(const std::vector<std::string>& args, const std::string& machine,
                          const std::string& programName) {
@@ -33,7 +25,7 @@ PeerProcess::PeerProcess(const std::vector<std::string>& args, const std::string
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addclose(&actions, in[1]);
 
-    std::string program = programDirectory() + "/" + programName;
+    std::string program = testing_support::programDirectory() + "/" + programName;
     std::vector<std::string> argStore{program};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;

@@ -34,6 +34,3 @@ class PeerProcess {
     std::string buffered_;
     bool reaped_ = false;
 };
-
-// The folder of the running test program.
-std::string programDirectory();

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <platform/dos.h>
 #include <sys/wait.h>
+#include <testing/own_machine.h>
+#include <testing/program_directory.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,11 +14,7 @@
 
 namespace {
 
-const std::string kMachine = "platformctl-test-" + std::to_string(getpid());
-const bool kMachineSet = [] {
-    setenv("PLATFORM_MACHINE", kMachine.c_str(), 1);
-    return true;
-}();
+const std::string kMachine = testing_support::useOwnMachine("platformctl-test");
 
 struct Result {
     int status;
@@ -25,7 +23,8 @@ struct Result {
 
 // Runs platformctl with the arguments; stdout and stderr together.
 Result platformctl(const std::string& arguments) {
-    std::string command = programDirectory() + "/platformctl " + arguments + " 2>&1";
+    std::string command =
+        testing_support::programDirectory() + "/platformctl " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     Result r{-1, ""};
     if (!pipe) return r;

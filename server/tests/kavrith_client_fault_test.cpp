@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <testing/program_directory.h>
 #include <unistd.h>
 
 #include <functional>
@@ -42,10 +43,7 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
 class ChildClient {
   public:
     explicit ChildClient(const char* className) {
-        char self[4096] = {};
-        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        std::string program = std::string(self, n > 0 ? static_cast<size_t>(n) : 0);
-        program = program.substr(0, program.rfind('/') + 1) + "kavrith_test_client";
+        std::string program = testing_support::programDirectory() + "/kavrith_test_client";
         int out[2];
         if (pipe(out) != 0) return;
         posix_spawn_file_actions_t actions;

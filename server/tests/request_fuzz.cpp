@@ -11,6 +11,8 @@
 #include <platform/dos.h>
 #include <poll.h>
 #include <sys/syscall.h>
+#include <testing/own_machine.h>
+#include <testing/program_directory.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -69,24 +71,23 @@ void markFinished() {
 
 // The first run: starts this program again in a full-screen session and waits for it.
 int runInSession(int argc, char** argv) {
-    const std::string machine = "request-fuzz-" + std::to_string(getpid());
-    setenv("PLATFORM_MACHINE", machine.c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    setenv("PLATFORM_FS_MODES", "64x48x8,64x48x32,96x72x16,80x60x32", 1);
+    const std::string machine =
+        testing_support::useOwnMachine(
+            "request-fuzz", testing_support::MachineOptions().set(
+                                "PLATFORM_FS_MODES", "64x48x8,64x48x32,96x72x16,80x60x32"))
+            .machine;
     const std::string status = "/tmp/" + machine + ".finished";
     std::remove(status.c_str());
     setenv(kStatusVariable, status.c_str(), 1);
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return 1;
-    self[n] = '\0';
+    const std::string self = testing_support::programPath();
+    if (self.empty()) return 1;
     std::string inputs;
     for (int i = 1; i < argc; ++i) inputs += std::string(argv[i]) + " ";
     STARTDATA start{};
     start.Length = 32;
     start.Related = SSF_RELATED_CHILD;
     start.FgBg = SSF_FGBG_FORE;
-    start.PgmName = self;
+    start.PgmName = self.c_str();
     start.PgmInputs = inputs.data();
     start.InheritOpt = SSF_INHERTOPT_PARENT;
     start.SessionType = SSF_TYPE_FULLSCREEN;

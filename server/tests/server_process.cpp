@@ -7,6 +7,8 @@
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <testing/own_machine.h>
+#include <testing/program_directory.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,25 +18,11 @@
 extern char** environ;
 
 namespace server_test {
-namespace {
-
-std::string programDirectory() {
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return ".";
-    path[n] = '\0';
-    std::string s(path);
-    return s.substr(0, s.rfind('/'));
-}
-
-}  // namespace
 
 void enterMachine(const char* name, const char* modes) {
-    setenv("PLATFORM_MACHINE", (std::string(name) + "-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    if (modes) setenv("PLATFORM_FS_MODES", modes, 1);
-    std::string pattern = std::string("/tmp/") + name + "-XXXXXX";
-    if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) std::abort();
+    testing_support::MachineOptions options;
+    if (modes) options.set("PLATFORM_FS_MODES", modes);
+    testing_support::useOwnMachine(name, options.ownFolder());
 }
 
 ServerSession::ServerSession() {
@@ -90,7 +78,7 @@ bool waitForLog(const std::string& text, std::chrono::milliseconds limit) {
 }
 
 int runServerIn(const std::string& folder, std::chrono::milliseconds limit) {
-    std::string program = programDirectory() + "/kavrith";
+    std::string program = testing_support::programDirectory() + "/kavrith";
     char* argv[] = {program.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

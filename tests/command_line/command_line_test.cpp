@@ -1,6 +1,7 @@
 // The three programs' command lines as a user meets them: --help and --version on standard
 // output with status 0, a bad argument named in one line on standard error with status 2.
 #include <gtest/gtest.h>
+#include <testing/program_directory.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,7 +14,7 @@ namespace {
 using namespace tindreltest;
 
 std::string program(const std::string& name) {
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / name).string();
+    return testing_support::programDirectory() + "/" + name;
 }
 
 struct Answer {

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <testing/program_directory.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,14 +18,6 @@ extern char** environ;
 namespace tindreltest {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string binDirectory() {
-    return fs::read_symlink("/proc/self/exe").parent_path().string();
-}
-
-}  // namespace
 
 std::ostream& operator<<(std::ostream& o, const Rgb& c) {
     return o << "(" << c.r << "," << c.g << "," << c.b << ")";
@@ -77,7 +70,8 @@ std::string runCommand(const std::string& command, int* status, std::chrono::sec
 TindrelRun::TindrelRun(const std::string& machine, const fs::path& folder,
                        const std::string& display, const std::string& client)
     : machine_(machine) {
-    std::string program = client.empty() ? binDirectory() + "/tindrel" : client;
+    std::string program =
+        client.empty() ? testing_support::programDirectory() + "/tindrel" : client;
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "PLATFORM_", 9) != 0) env.emplace_back(*e);
@@ -102,8 +96,9 @@ TindrelRun::~TindrelRun() {
 }
 
 std::string TindrelRun::ctl(const std::string& arguments, int* status) {
-    return runCommand(
-        binDirectory() + "/platformctl --machine " + machine_ + " " + arguments + " 2>&1", status);
+    return runCommand(testing_support::programDirectory() + "/platformctl --machine " + machine_ +
+                          " " + arguments + " 2>&1",
+                      status);
 }
 
 std::string TindrelRun::waitForWindow(const std::string& title) {

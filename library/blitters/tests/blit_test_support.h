@@ -9,7 +9,8 @@
 #include <platform/dive.h>
 #include <platform/dos.h>
 #include <platform/fourcc.h>
-#include <sys/mman.h>
+#include <testing/arena_pages.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -29,97 +30,24 @@ namespace blittest {
 // Test programs that need the arena run on a machine of their own, without a display.
 class MachineEnvironment : public ::testing::Environment {
   public:
-    void SetUp() override {
-        const std::string name = "blitters-" + std::to_string(getpid());
-        setenv("PLATFORM_MACHINE", name.c_str(), 1);
-        setenv("PLATFORM_DISPLAY", "none", 1);
-    }
+    void SetUp() override { testing_support::useOwnMachine("blitters"); }
 };
 
-inline size_t pageSize() {
-    return static_cast<size_t>(sysconf(_SC_PAGESIZE));
-}
+using testing_support::GuardedMemory;
 
 // Where a guarded buffer lives: private memory, or the machine's arena (32-bit addresses, for
 // the client record).
 enum class Memory { Private, Arena };
 
-// bytes of memory with margin canary bytes on each side, and an inaccessible page before and
-// after the lot. touchEnd: the far end of the trailing margin meets the page after it (so a read
+// margin canary bytes on each side of a buffer, between inaccessible pages, in private memory
+// or the arena. touchEnd: the far end of the trailing margin meets the page after it (so a read
 // one byte past it faults); otherwise the leading margin starts right after the page before.
-class GuardedBuffer {
-  public:
-    GuardedBuffer(size_t bytes, size_t margin, bool touchEnd, Memory memory = Memory::Private)
-        : bytes_(bytes), margin_(margin), memory_(memory) {
-        const size_t page = pageSize();
-        const size_t inner = bytes + 2 * margin;
-        span_ = (inner + page - 1) / page * page;
-        if (span_ == 0) span_ = page;
-        void* block = nullptr;
-        if (memory == Memory::Arena) {
-            const APIRET rc =
-                DosAllocSharedMem(&block, nullptr, static_cast<ULONG>(span_ + 2 * page),
-                                  PAG_COMMIT | PAG_READ | PAG_WRITE);
-            if (rc != NO_ERROR) {
-                ADD_FAILURE() << "DosAllocSharedMem failed: " << rc;
-                return;
-            }
-        } else {
-            block = mmap(nullptr, span_ + 2 * page, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (block == MAP_FAILED) {
-                ADD_FAILURE() << "mmap failed";
-                return;
-            }
-        }
-        block_ = static_cast<uint8_t*>(block);
-        uint8_t* body = block_ + page;
-        data_ = touchEnd ? body + span_ - inner + margin : body + margin;
-        for (size_t i = 0; i < margin; ++i) {
-            data_[-1 - static_cast<ptrdiff_t>(i)] = canary(i);
-            data_[bytes + i] = canary(i + 7);
-        }
-        mprotect(block_, page, PROT_NONE);
-        mprotect(body + span_, page, PROT_NONE);
-    }
-    ~GuardedBuffer() {
-        if (!block_) return;
-        const size_t page = pageSize();
-        if (memory_ == Memory::Private) {
-            munmap(block_, span_ + 2 * page);
-            return;
-        }
-        mprotect(block_, span_ + 2 * page, PROT_READ | PROT_WRITE);
-        DosFreeMem(block_);
-    }
-    GuardedBuffer(const GuardedBuffer&) = delete;
-    GuardedBuffer& operator=(const GuardedBuffer&) = delete;
-
-    uint8_t* data() const { return data_; }
-    size_t size() const { return bytes_; }
-    bool canariesIntact() const {
-        for (size_t i = 0; i < margin_; ++i)
-            if (data_[-1 - static_cast<ptrdiff_t>(i)] != canary(i) ||
-                data_[bytes_ + i] != canary(i + 7))
-                return false;
-        return true;
-    }
-    // Makes the whole body inaccessible (for blits that must not read it at all).
-    void protectAll() {
-        const size_t page = pageSize();
-        mprotect(block_ + page, span_, PROT_NONE);
-    }
-
-  private:
-    static uint8_t canary(size_t i) { return static_cast<uint8_t>(0xA5 ^ (i * 29)); }
-
-    size_t bytes_;
-    size_t margin_;
-    Memory memory_;
-    size_t span_ = 0;
-    uint8_t* block_ = nullptr;
-    uint8_t* data_ = nullptr;
-};
+inline testing_support::GuardLayout guarded(size_t margin, bool touchEnd, Memory memory) {
+    testing_support::GuardLayout layout;
+    layout.margin(margin).endAtGuard(touchEnd);
+    if (memory == Memory::Arena) layout.from(testing_support::kArenaPages);
+    return layout;
+}
 
 // Bytes per pixel of a format, signed for the tests' offset arithmetic.
 inline int formatBytes(FOURCC f) {
@@ -163,11 +91,11 @@ class Scene {
           dstFormat(dstFormat),
           srcBytes(formatBytes(srcFormat)),
           dstBytes(formatBytes(dstFormat)),
-          frame(static_cast<size_t>(frameWidth) * frameHeight * formatBytes(srcFormat), 0,
-                frameTouchesEnd, memory),
-          screen(static_cast<size_t>(screenPitch) * screenHeight * formatBytes(dstFormat), 64, true,
-                 memory),
-          packet(sizeof(Kavrith_packet), 0, false, memory),
+          frame(static_cast<size_t>(frameWidth) * frameHeight * formatBytes(srcFormat),
+                guarded(0, frameTouchesEnd, memory)),
+          screen(static_cast<size_t>(screenPitch) * screenHeight * formatBytes(dstFormat),
+                 guarded(64, true, memory)),
+          packet(sizeof(Kavrith_packet), guarded(0, false, memory)),
           line(static_cast<size_t>(screenPitch) * formatBytes(dstFormat)) {
         std::mt19937 random(seed);
         for (size_t i = 0; i < frame.size(); ++i) frame.data()[i] = static_cast<uint8_t>(random());
@@ -218,9 +146,9 @@ class Scene {
 
     FOURCC srcFormat, dstFormat;
     int srcBytes, dstBytes;
-    GuardedBuffer frame;
-    GuardedBuffer screen;
-    GuardedBuffer packet;  // the palette lies where the session keeps it
+    GuardedMemory frame;
+    GuardedMemory screen;
+    GuardedMemory packet;  // the palette lies where the session keeps it
     std::vector<uint8_t> line;
     std::vector<uint8_t> before;
     BlitScreen screenDesc;

@@ -5,8 +5,8 @@
 // clipped regions may change.
 #include <kavrith/protocol.h>
 #include <platform/dos.h>
-#include <sys/mman.h>
-#include <unistd.h>
+#include <testing/arena_pages.h>
+#include <testing/own_machine.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -54,36 +54,6 @@ class Input {
     size_t used_ = 0;
 };
 
-// Arena memory (the blitters take 32-bit addresses) between two inaccessible pages; the bytes
-// end right at the upper page.
-class ArenaBuffer {
-  public:
-    explicit ArenaBuffer(size_t bytes) {
-        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        span_ = (bytes + page_ - 1) / page_ * page_ + 2 * page_;
-        void* block = nullptr;
-        if (DosAllocSharedMem(&block, nullptr, static_cast<ULONG>(span_),
-                              PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR)
-            std::abort();
-        block_ = static_cast<uint8_t*>(block);
-        data_ = block_ + span_ - page_ - bytes;
-        mprotect(block_, page_, PROT_NONE);
-        mprotect(block_ + span_ - page_, page_, PROT_NONE);
-    }
-    ~ArenaBuffer() {
-        mprotect(block_, span_, PROT_READ | PROT_WRITE);
-        DosFreeMem(block_);
-    }
-    ArenaBuffer(const ArenaBuffer&) = delete;
-    ArenaBuffer& operator=(const ArenaBuffer&) = delete;
-    uint8_t* data() const { return data_; }
-
-  private:
-    size_t page_ = 0, span_ = 0;
-    uint8_t* block_ = nullptr;
-    uint8_t* data_ = nullptr;
-};
-
 int bytesOf(ULONG bits) {
     return static_cast<int>((bits + 7) / 8);
 }
@@ -112,9 +82,7 @@ std::vector<uint8_t> writablePixels(int32_t pitch, int32_t height, int32_t frame
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const std::string machine = "direct-blit-fuzz-" + std::to_string(getpid());
-    setenv("PLATFORM_MACHINE", machine.c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
+    testing_support::useOwnMachine("direct-blit-fuzz");
     return 0;
 }
 
@@ -143,7 +111,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int srcBytes = bytesOf(row.srcBits), dstBytes = bytesOf(row.dstBits);
     const size_t frameBytes = static_cast<size_t>(frameWidth) * frameHeight * srcBytes;
     const size_t screenBytes = static_cast<size_t>(pitch) * height * dstBytes;
-    ArenaBuffer frame(frameBytes), screen(screenBytes), packet(sizeof(Kavrith_packet));
+    // Arena memory (the blitters take 32-bit addresses) that ends right at an inaccessible page.
+    const auto arena =
+        testing_support::GuardLayout().from(testing_support::kArenaPages).endAtGuard();
+    testing_support::GuardedMemory frame(frameBytes, arena), screen(screenBytes, arena),
+        packet(sizeof(Kavrith_packet), arena);
     for (size_t i = 0; i < frameBytes; ++i) frame.data()[i] = static_cast<uint8_t>(i * 7 + 3);
     for (size_t i = 0; i < screenBytes; ++i) screen.data()[i] = static_cast<uint8_t>(i * 13 + 5);
     const std::vector<uint8_t> before(screen.data(), screen.data() + screenBytes);

@@ -79,8 +79,10 @@ TEST_P(RowKernelTest, MatchesReferenceModelForEveryLength) {
                              ", rule " + std::to_string(static_cast<int>(rule)) + ", n " +
                              std::to_string(n));
                 const int32_t pixels = shown(rule, n - 1) + 1;
-                GuardedBuffer frame(static_cast<size_t>(pixels) * sb, 0, true);
-                GuardedBuffer screen(static_cast<size_t>(n) * db, 64, true);
+                GuardedMemory frame(static_cast<size_t>(pixels) * sb,
+                                    guarded(0, true, Memory::Private));
+                GuardedMemory screen(static_cast<size_t>(n) * db,
+                                     guarded(64, true, Memory::Private));
                 for (size_t i = 0; i < frame.size(); ++i)
                     frame.data()[i] = static_cast<uint8_t>(random());
                 kernel(frame.data(), screen.data(), n, lut);

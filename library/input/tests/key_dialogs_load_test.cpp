@@ -3,6 +3,7 @@
 // what they held before. ZENTRAVO_LOAD_PERCENT scales the run; the figures go to the output.
 #include <gtest/gtest.h>
 #include <platform/pm.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,11 +18,7 @@
 
 namespace {
 
-const bool machineChosen = [] {
-    setenv("PLATFORM_MACHINE", ("key-dialogs-load-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    return true;
-}();
+const std::string machineChosen = testing_support::useOwnMachine("key-dialogs-load");
 
 constexpr ULONG kScanA = 0x1E;
 

@@ -5,6 +5,7 @@
 #include <platform/desktop.h>
 #include <platform/pm.h>
 #include <platform/prf.h>
+#include <testing/message_pump.h>
 #include <testing/own_machine.h>
 #include <unistd.h>
 
@@ -66,12 +67,7 @@ class KeyDialogs : public ::testing::Test {
 
   public:
     // Handles everything that the input so far and the dialogs' own messages caused.
-    void pump() {
-        platform::waitDesktopInputRouted(5000);
-        QMSG q;
-        for (int guard = 0; guard < 10000 && WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE); ++guard)
-            WinDispatchMsg(hab, &q);
-    }
+    void pump() { testing_support::pumpMessages(hab); }
     void key(uint8_t scan) {
         platform::injectKey(scan, true);
         platform::injectKey(scan, false);

@@ -2,11 +2,12 @@
 #include "input/server_input.h"
 
 #include <gtest/gtest.h>
+#include <testing/input_recorder.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,28 +24,16 @@ struct Flags {
     int grab, rel, moved, ungrabbedByFocus, centerX, centerY;
 };
 const Flags atLoad = [] {
-    setenv("PLATFORM_MACHINE", ("server-input-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
+    testing_support::useOwnMachine("server-input");
     return Flags{mouseGrab.load(), mouseRel.load(), mouseMoved.load(), mouseUngrabbedByFocus.load(),
                  PMCenterX.load(), PMCenterY.load()};
 }();
 
-struct Call {
-    int32_t kind, a, b;
-    bool operator==(const Call&) const = default;
-};
-void PrintTo(const Call& c, std::ostream* os) {
-    *os << "(" << c.kind << ", " << c.a << ", " << c.b << ")";
-}
+using Call = testing_support::InputCall;
+using testing_support::recordInput;
 
-std::mutex recordLock;
-std::vector<Call> calls;
 std::atomic<int> recenters{0};
 
-void recordInput(int32_t kind, int32_t a, int32_t b) {
-    std::lock_guard guard(recordLock);
-    calls.push_back({kind, a, b});
-}
 void recordRecenter() {
     recenters.fetch_add(1);
 }
@@ -80,8 +69,7 @@ struct Case {
 class ServerInputTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::lock_guard guard(recordLock);
-        calls.clear();
+        testing_support::inputCalls().clear();
         recenters = 0;
         setCallback(recordInput);
         mouseGrab = 0;
@@ -92,10 +80,7 @@ class ServerInputTest : public ::testing::Test {
         keyDefinitionReplace(30, nullptr, 0);
         std::atomic_ref(mglclient.playingKey).store(0);
     }
-    static std::vector<Call> recorded() {
-        std::lock_guard guard(recordLock);
-        return calls;
-    }
+    static std::vector<Call> recorded() { return testing_support::inputCalls().all(); }
 };
 
 TEST(MouseState, FlagsStartAsTheLibraryIsLoaded) {
@@ -148,10 +133,7 @@ TEST_F(ServerInputTest, NotificationsBecomeInputEvents) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            std::lock_guard guard(recordLock);
-            calls.clear();
-        }
+        testing_support::inputCalls().clear();
         recenters = 0;
         mouseRel = c.relative ? 1 : 0;
         setMode(c.modeWidth, c.modeHeight);

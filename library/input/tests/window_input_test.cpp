@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <platform/desktop.h>
 #include <platform/pm.h>
+#include <testing/input_recorder.h>
+#include <testing/message_pump.h>
 #include <testing/own_machine.h>
 #include <unistd.h>
 
@@ -13,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,29 +28,11 @@ namespace {
 
 const std::string kMachineSet = testing_support::useOwnMachine("window-input");
 
-struct Call {
-    int32_t kind, a, b;
-    bool operator==(const Call& o) const { return kind == o.kind && a == o.a && b == o.b; }
-};
-std::ostream& operator<<(std::ostream& o, const Call& c) {
-    return o << "(" << c.kind << ", " << c.a << ", " << c.b << ")";
-}
-
-std::mutex callsLock;
-std::vector<Call> calls;
-std::thread::id callbackThread;
-
-void recordInput(int32_t kind, int32_t a, int32_t b) {
-    std::lock_guard guard(callsLock);
-    calls.push_back({kind, a, b});
-    callbackThread = std::this_thread::get_id();
-}
+using Call = testing_support::InputCall;
+using testing_support::recordInput;
 
 std::vector<Call> takeCalls() {
-    std::lock_guard guard(callsLock);
-    std::vector<Call> out;
-    out.swap(calls);
-    return out;
+    return testing_support::inputCalls().take();
 }
 
 // The client window's procedure: the library's input branches, the re-centre request, then
@@ -107,12 +90,7 @@ class WindowInput : public ::testing::Test {
         if (hmq) WinDestroyMsgQueue(hmq);
         if (hab) WinTerminate(hab);
     }
-    void pump() {
-        platform::waitDesktopInputRouted(5000);
-        QMSG q;
-        for (int guard = 0; guard < 10000 && WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE); ++guard)
-            WinDispatchMsg(hab, &q);
-    }
+    void pump() { testing_support::pumpMessages(hab); }
     // A pointer move a person makes, then the frame loop's report.
     std::vector<Call> moveAndFlush(LONG x, LONG y) {
         platform::injectPointerTo(x, y);
@@ -326,7 +304,7 @@ TEST_F(WindowInput, RelativeModeSwitchAndPointerPosition) {
     EXPECT_TRUE(takeCalls().empty());
     KVC_setMouseModeRelative(0);
     EXPECT_EQ(takeCalls(), (std::vector<Call>{{INPUT_MOUSE, 320, 240}}));
-    EXPECT_EQ(callbackThread, std::this_thread::get_id());
+    EXPECT_EQ(testing_support::inputCalls().lastThread(), std::this_thread::get_id());
 
     KVC_setMousePosition(10, 20);
     EXPECT_EQ(platform::desktopPointer().x, 10);

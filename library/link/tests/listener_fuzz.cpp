@@ -4,6 +4,7 @@
 // only, a button goes up only after it went down, and no key code is made up.
 #include <kavrith/protocol.h>
 #include <platform/dos.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -70,9 +71,7 @@ char* arenaText(const char* text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const std::string machine = "listener-fuzz-" + std::to_string(getpid());
-    setenv("PLATFORM_MACHINE", machine.c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
+    testing_support::useOwnMachine("listener-fuzz");
     mglclient.className = arenaText(kClassName);
     mglevents.inputEvent = inputEvent;
     std::lock_guard guard(keyDefsMutex);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <platform/dive.h>
 #include <platform/fourcc.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -110,11 +111,10 @@ const Screen& thisScreen() {
 
 const bool machineChosen = [] {
     const Screen& s = thisScreen();
-    setenv("PLATFORM_MACHINE", ("blitter-choice-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    setenv("PLATFORM_SCREEN", s.setting, 1);
-    setenv("PLATFORM_SCREEN_ACCESS", s.access, 1);
-    setenv("PLATFORM_DIVE_INPUTS", s.inputs, 1);
+    testing_support::useOwnMachine("blitter-choice", testing_support::MachineOptions()
+                                                         .set("PLATFORM_SCREEN", s.setting)
+                                                         .set("PLATFORM_SCREEN_ACCESS", s.access)
+                                                         .set("PLATFORM_DIVE_INPUTS", s.inputs));
     return true;
 }();
 

@@ -9,6 +9,7 @@
 #include <platform/dos.h>
 #include <platform/timer_probe.h>
 #include <stdlib.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -21,13 +22,10 @@
 
 namespace timing_test {
 
+// The log goes to the current folder: one of our own, so parallel tests do not share it.
 inline bool chooseMachine(const char* program) {
-    setenv("PLATFORM_MACHINE", (std::string(program) + "-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    unsetenv("PLATFORM_DEVICES");
-    // The log goes to the current folder: one of our own, so parallel tests do not share it.
-    char folder[] = "/tmp/timing-test-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) return false;
+    testing_support::useOwnMachine(
+        program, testing_support::MachineOptions().set("PLATFORM_DEVICES", nullptr).ownFolder());
     return true;
 }
 

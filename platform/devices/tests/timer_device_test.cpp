@@ -4,6 +4,7 @@
 #include <platform/devices.h>
 #include <platform/dos.h>
 #include <platform/timer_probe.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,12 +14,10 @@
 
 namespace {
 
-const bool machineChosen = [] {
-    setenv("PLATFORM_MACHINE", ("timer-device-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    unsetenv("PLATFORM_DEVICES");
-    return true;
-}();
+const std::string machineChosen =
+    testing_support::useOwnMachine(
+        "timer-device", testing_support::MachineOptions().set("PLATFORM_DEVICES", nullptr))
+        .machine;
 
 constexpr uint64_t kNsPerMs = 1000000;
 

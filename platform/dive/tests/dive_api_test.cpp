@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <platform/dive.h>
 #include <platform/dos.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,12 +90,10 @@ const Machine& machineUnderTest() {
 
 const bool kMachineSet = [] {
     const Machine& m = machineUnderTest();
-    setenv("PLATFORM_MACHINE", ("dive-api-test-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    for (auto [variable, value] :
-         {std::pair{"PLATFORM_SCREEN", m.screen}, std::pair{"PLATFORM_SCREEN_ACCESS", m.access},
-          std::pair{"PLATFORM_DIVE_INPUTS", m.inputs}})
-        value ? setenv(variable, value, 1) : unsetenv(variable);
+    testing_support::useOwnMachine("dive-api-test", testing_support::MachineOptions()
+                                                        .set("PLATFORM_SCREEN", m.screen)
+                                                        .set("PLATFORM_SCREEN_ACCESS", m.access)
+                                                        .set("PLATFORM_DIVE_INPUTS", m.inputs));
     return true;
 }();
 

@@ -27,6 +27,8 @@ using platform::dive::canConvert;
 using platform::dive::Image;
 using platform::dive::Placement;
 using platform::dive::Surface;
+using testing_support::GuardedMemory;
+using testing_support::GuardLayout;
 
 constexpr FOURCC kFormats[] = {FOURCC_LUT8, FOURCC_R565, FOURCC_RGB3,
                                FOURCC_BGR3, FOURCC_RGB4, FOURCC_BGR4};
@@ -188,14 +190,15 @@ TEST_P(BlitPixels, MatchesReferenceAndStaysInside) {
     const uint32_t sbpp = platform::fourccBits(src) / 8;
     const uint32_t lineBytes = g.imageWidth * sbpp + g.linePad;
     const size_t imageBytes = static_cast<size_t>(lineBytes) * g.imageHeight;
-    GuardedMemory imageMemory(imageBytes, g.startOffset == 0, g.startOffset);
+    GuardedMemory imageMemory(imageBytes,
+                              GuardLayout().endAtGuard(g.startOffset == 0).offset(g.startOffset));
     uint8_t* pixels = imageMemory.data();
     for (size_t i = 0; i < imageBytes; ++i) pixels[i] = static_cast<uint8_t>(random());
 
     const uint32_t dbpp = platform::fourccBits(dst) / 8;
     const uint32_t pitch = (kScreenWidth * dbpp + 8 + 3) / 4 * 4;  // rows have spare bytes
     const size_t screenBytes = static_cast<size_t>(pitch) * kScreenHeight;
-    GuardedMemory screenMemory(screenBytes, true);
+    GuardedMemory screenMemory(screenBytes, GuardLayout().endAtGuard());
     uint8_t* screen = screenMemory.data();
     std::memset(screen, kSentinel, screenBytes);
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <testing/guarded_memory.h>
 #include <testing/pm_test_support.h>
+#include <testing/program_directory.h>
 
 #include <cstring>
 #include <thread>
@@ -92,7 +93,8 @@ class Bitmaps : public pmtest::PmTest {
 TEST_F(Bitmaps, HeadersThatDoNotAddUpAreRefusedWithTheReason) {
     const ULONG cx = 3, cy = 2;
     // The data is exactly as long as a 3 x 2 bitmap and ends at an inaccessible page.
-    GuardedMemory data(size_t{rowBytes(cx)} * cy, true);
+    testing_support::GuardedMemory data(size_t{rowBytes(cx)} * cy,
+                                        testing_support::GuardLayout().endAtGuard());
     struct Case {
         const char* what;
         void (*change)(BITMAPINFOHEADER2& header, BITMAPINFOHEADER2& info);
@@ -196,11 +198,9 @@ TEST_F(Bitmaps, TheClipboardHoldsTheBitmapAsItsPixels) {
 
 TEST_F(Bitmaps, TheClipboardBitmapOutlivesTheProcessThatMadeIt) {
     const uint32_t serial = platform::clipboardSerial();
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
-    self[n] = '\0';
-    const std::string command = std::string("BITMAP_CHILD=1 ") + self;
+    const std::string self = testing_support::programPath();
+    ASSERT_FALSE(self.empty());
+    const std::string command = "BITMAP_CHILD=1 " + self;
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);

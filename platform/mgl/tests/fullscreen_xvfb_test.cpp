@@ -6,6 +6,7 @@
 #include <platform/machine.h>
 #include <platform/mgl.h>
 #include <platform/pm.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,12 +19,7 @@
 
 namespace {
 
-const std::string kMachine = [] {
-    std::string machine = "fullscreen-xvfb-" + std::to_string(getpid());
-    setenv("PLATFORM_MACHINE", machine.c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "sdl", 1);
-    return machine;
-}();
+const std::string kMachine = testing_support::useOwnMachine("fullscreen-xvfb", "sdl");
 
 // A shell command's output, given 30 s at most.
 std::string run(const std::string& command) {

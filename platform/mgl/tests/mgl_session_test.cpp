@@ -8,6 +8,8 @@
 #include <platform/machine.h>
 #include <platform/mgl.h>
 #include <sys/wait.h>
+#include <testing/own_machine.h>
+#include <testing/program_directory.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,13 +23,13 @@
 namespace {
 
 // The peers inherit these settings through DosStartSession.
-const bool kMachineSet = [] {
-    setenv("PLATFORM_MACHINE", ("mgl-session-test-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    setenv("PLATFORM_FS_MODES", "320x200x8,640x480x8,640x480x32,800x600x16", 1);
-    setenv("PLATFORM_FS_FAILING_MODES", "800x600x16", 1);
-    return true;
-}();
+const std::string kMachine =
+    testing_support::useOwnMachine(
+        "mgl-session-test",
+        testing_support::MachineOptions()
+            .set("PLATFORM_FS_MODES", "320x200x8,640x480x8,640x480x32,800x600x16")
+            .set("PLATFORM_FS_FAILING_MODES", "800x600x16"))
+        .machine;
 
 std::vector<std::string> words(const std::string& line) {
     std::stringstream in(line);
@@ -176,12 +178,8 @@ struct CtlResult {
     std::string output;
 };
 CtlResult platformctl(const std::string& arguments) {
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string dir = n > 0 ? std::string(self, static_cast<size_t>(n)) : "./x";
-    dir = dir.substr(0, dir.rfind('/'));
-    const std::string command =
-        dir + "/platformctl --machine " + platform::machineName() + " " + arguments + " 2>&1";
+    const std::string command = testing_support::programDirectory() + "/platformctl --machine " +
+                                platform::machineName() + " " + arguments + " 2>&1";
     CtlResult r{-1, ""};
     FILE* p = popen(command.c_str(), "r");
     if (!p) return r;

@@ -6,22 +6,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <testing/program_directory.h>
 #include <unistd.h>
 
 #include <cstring>
-
-namespace {
-
-std::string programDirectory() {
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return ".";
-    self[n] = '\0';
-    std::string path = self;
-    return path.substr(0, path.rfind('/'));
-}
-
-}  // namespace
 
 SessionPeer::SessionPeer(int width, int height, int depth) {
     int toTest[2], toPeer[2];
@@ -29,7 +17,7 @@ SessionPeer::SessionPeer(int width, int height, int depth) {
     // The test's own ends are not inherited; the peer's ends are.
     fcntl(toTest[0], F_SETFD, FD_CLOEXEC);
     fcntl(toPeer[1], F_SETFD, FD_CLOEXEC);
-    const std::string program = programDirectory() + "/mgl_session_peer";
+    const std::string program = testing_support::programDirectory() + "/mgl_session_peer";
     const std::string inputs = std::to_string(toTest[1]) + " " + std::to_string(toPeer[0]) + " " +
                                std::to_string(width) + " " + std::to_string(height) + " " +
                                std::to_string(depth);

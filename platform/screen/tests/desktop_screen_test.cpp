@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,16 +24,9 @@
 
 namespace {
 
-const std::string kMachine = "desktop-screen-test-" + std::to_string(getpid());
-
-// The test process's own machine and default settings (peers keep what they were given).
-void useOwnMachine() {
-    setenv("PLATFORM_MACHINE", kMachine.c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    unsetenv("PLATFORM_SCREEN");
-    unsetenv("PLATFORM_SCREEN_ACCESS");
-    unsetenv("PLATFORM_DIVE_INPUTS");
-}
+// The test process's own machine, chosen in main (peers keep what they were given); the
+// machines that tests make for themselves are named after it.
+std::string testMachine;
 
 // A byte that depends on its position, so a shifted or partial copy shows.
 uint8_t pattern(size_t i, uint32_t seed) {
@@ -136,7 +130,7 @@ PeerResult runPeer(const std::vector<std::string>& args,
 
 TEST(DesktopScreen, CreatedOnceSharedAndKeptWhenItsCreatorLeaves) {
     // A machine of its own, held open by a keeper, so the first asker is a peer.
-    const std::string machine = kMachine + "-shared";
+    const std::string machine = testMachine + "-shared";
     int keeperInput = -1;
     pid_t keeper = 0;
     PeerResult kept =
@@ -177,7 +171,7 @@ TEST(DesktopScreen, BadSettingsGiveNoSurfaceAndNameTheVariable) {
     };
     int n = 0;
     for (const auto& [variable, value] : cases) {
-        const std::string machine = kMachine + "-bad" + std::to_string(n++);
+        const std::string machine = testMachine + "-bad" + std::to_string(n++);
         PeerResult r = runPeer({"bad"}, {{"PLATFORM_MACHINE", machine.c_str()}, {variable, value}});
         EXPECT_EQ(r.status, 0) << variable << "=" << value << " still gave a surface";
         EXPECT_NE(r.output.find(variable), std::string::npos) << r.output;
@@ -245,7 +239,13 @@ TEST(DesktopScreen, ChangesFromAnotherProcessAreCounted) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--peer") == 0) return peerMain(argc, argv);
-    useOwnMachine();
+    // Default screen settings for the test process itself.
+    testMachine = testing_support::useOwnMachine("desktop-screen-test",
+                                                 testing_support::MachineOptions()
+                                                     .set("PLATFORM_SCREEN", nullptr)
+                                                     .set("PLATFORM_SCREEN_ACCESS", nullptr)
+                                                     .set("PLATFORM_DIVE_INPUTS", nullptr))
+                      .machine;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

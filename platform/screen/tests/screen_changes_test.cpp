@@ -4,7 +4,7 @@
 #include "internal/screen_changes.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <testing/own_machine.h>
 
 #include <atomic>
 #include <string>
@@ -15,11 +15,7 @@ namespace {
 
 using platform::ScreenArea;
 
-const bool kMachineSet = [] {
-    setenv("PLATFORM_MACHINE", ("screen-changes-test-" + std::to_string(getpid())).c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "none", 1);
-    return true;
-}();
+const std::string kMachine = testing_support::useOwnMachine("screen-changes-test");
 
 TEST(ScreenChanges, MarksMergeIntoOneRectangleUntilTaken) {
     platform::takeScreenChanges();

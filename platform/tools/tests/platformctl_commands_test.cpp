@@ -7,6 +7,7 @@
 #include <png.h>
 #include <sys/wait.h>
 #include <testing/desktop_host.h>
+#include <testing/program_directory.h>
 
 #include <atomic>
 #include <cstdio>
@@ -26,22 +27,13 @@ using presentertest::Message;
 
 const std::string kMachine = presentertest::chooseMachine("platformctl-commands", "none");
 
-std::string programDirectory() {
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return ".";
-    path[n] = '\0';
-    const std::string s(path);
-    return s.substr(0, s.rfind('/'));
-}
-
 struct Result {
     int status = -1;
     std::string output;  // stdout and stderr together
 };
 
 Result platformctl(const std::string& arguments, const std::string& machine = kMachine) {
-    const std::string command = programDirectory() + "/platformctl" +
+    const std::string command = testing_support::programDirectory() + "/platformctl" +
                                 (machine.empty() ? "" : " --machine " + machine) + " " + arguments +
                                 " 2>&1";
     Result r;

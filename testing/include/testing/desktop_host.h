@@ -1,11 +1,13 @@
 // Test fixture: this process hosts a fresh desktop with one shown frame window whose client
-// records what it receives (from any thread), and a message pump that waits for input to be
-// routed.
+// records what it receives (from any thread, in the shared message recorder), and a message
+// pump that waits for input to be routed.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <platform/desktop.h>
 #include <platform/pm.h>
+#include <testing/message_pump.h>
+#include <testing/message_recorder.h>
 #include <testing/own_machine.h>
 #include <unistd.h>
 
@@ -24,30 +26,7 @@ inline std::string chooseMachine(const char* name, const char* display) {
     return testing_support::useOwnMachine(name, display);
 }
 
-struct Message {
-    HWND hwnd;
-    ULONG msg;
-    ULONG mp1;
-    ULONG mp2;
-};
-
-inline std::mutex& logLock() {
-    static std::mutex m;
-    return m;
-}
-inline std::vector<Message>& log() {
-    static std::vector<Message> v;
-    return v;
-}
-
-inline MRESULT recordingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    {
-        std::lock_guard g(logLock());
-        log().push_back({hwnd, msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
-    }
-    if (msg == WM_CLOSE) return nullptr;  // the test decides when its window goes
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
+using Message = testing_support::Received;
 
 class DesktopHost : public ::testing::Test {
   protected:
@@ -56,7 +35,13 @@ class DesktopHost : public ::testing::Test {
         ASSERT_NE(hab, 0u);
         hmq = WinCreateMsgQueue(hab, 0);
         ASSERT_NE(hmq, 0u);
-        ASSERT_TRUE(WinRegisterClass(hab, "PresenterTestClient", recordingProc, 0, 0));
+        testing_support::MessageRecorder::get().setHandler(
+            [](HWND, ULONG msg, MPARAM, MPARAM, bool* handled) -> MRESULT {
+                *handled = msg == WM_CLOSE;  // the test decides when its window goes
+                return nullptr;
+            });
+        ASSERT_TRUE(
+            WinRegisterClass(hab, "PresenterTestClient", testing_support::recordingProc, 0, 0));
         ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINMAX;
         frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "PresenterTestClient",
                                    "Presenter test frame", 0, 0, 1, &client);
@@ -68,17 +53,14 @@ class DesktopHost : public ::testing::Test {
         clear();
     }
     void TearDown() override {
+        testing_support::MessageRecorder::get().setHandler(nullptr);
         if (frame) WinDestroyWindow(frame);
         if (hmq) WinDestroyMsgQueue(hmq);
         if (hab) WinTerminate(hab);
     }
 
     // Dispatches what has arrived, after PM routed every injected event.
-    void pump() {
-        platform::waitDesktopInputRouted(5000);
-        QMSG q;
-        while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &q);
-    }
+    void pump() { testing_support::pumpMessages(hab); }
     // Pumps until a message of the kind reached the window (0: any), or the limit passes.
     std::vector<Message> pumpUntil(ULONG msg, HWND hwnd, size_t count,
                                    std::chrono::milliseconds limit) {
@@ -91,16 +73,9 @@ class DesktopHost : public ::testing::Test {
         }
     }
     std::vector<Message> of(ULONG msg, HWND hwnd) {
-        std::lock_guard g(logLock());
-        std::vector<Message> out;
-        for (const Message& m : log())
-            if (m.msg == msg && (!hwnd || m.hwnd == hwnd)) out.push_back(m);
-        return out;
+        return testing_support::MessageRecorder::get().of(msg, hwnd);
     }
-    void clear() {
-        std::lock_guard g(logLock());
-        log().clear();
-    }
+    void clear() { testing_support::MessageRecorder::get().clear(); }
     // The client's lower-left corner on the desktop.
     POINTL clientOrigin() {
         POINTL p{0, 0};

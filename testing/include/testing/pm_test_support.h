@@ -1,19 +1,18 @@
 // What the PM tests share: a machine of their own, PM initialised for the test's thread, a
-// window class that records every message it gets, and pumping the queue until it is empty.
+// window class that records every message it gets (the shared message recorder), and pumping
+// the queue until it is empty.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <platform/desktop.h>
 #include <platform/pm.h>
+#include <testing/message_pump.h>
+#include <testing/message_recorder.h>
 #include <testing/own_machine.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <functional>
-#include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace pmtest {
@@ -22,76 +21,15 @@ inline void chooseMachine(const char* name) {
     testing_support::useOwnMachine(name);
 }
 
-struct Received {
-    HWND hwnd;
-    ULONG msg;
-    ULONG mp1;
-    ULONG mp2;
-    std::thread::id thread;
-};
-
-// Every message that reaches a window of the recording class, in order, from any thread.
-class Recorder {
-  public:
-    static Recorder& get() {
-        static Recorder r;
-        return r;
-    }
-    void add(const Received& m) {
-        std::lock_guard g(lock_);
-        log_.push_back(m);
-    }
-    std::vector<Received> all() {
-        std::lock_guard g(lock_);
-        return log_;
-    }
-    void clear() {
-        std::lock_guard g(lock_);
-        log_.clear();
-    }
-    // Messages of one kind (any window when hwnd is 0).
-    std::vector<Received> of(ULONG msg, HWND hwnd = 0) {
-        std::vector<Received> out;
-        for (const Received& m : all())
-            if (m.msg == msg && (!hwnd || m.hwnd == hwnd)) out.push_back(m);
-        return out;
-    }
-    // Per-window answers; unhandled messages get WinDefWindowProc.
-    using Handler = std::function<MRESULT(HWND, ULONG, MPARAM, MPARAM, bool* handled)>;
-    void setHandler(Handler h) {
-        std::lock_guard g(lock_);
-        handler_ = std::move(h);
-    }
-    Handler handler() {
-        std::lock_guard g(lock_);
-        return handler_;
-    }
-
-  private:
-    std::mutex lock_;
-    std::vector<Received> log_;
-    Handler handler_;
-};
-
-inline MRESULT recordingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    Recorder::get().add({hwnd, msg, LONGFROMMP(mp1), LONGFROMMP(mp2), std::this_thread::get_id()});
-    if (auto h = Recorder::get().handler()) {
-        bool handled = false;
-        MRESULT r = h(hwnd, msg, mp1, mp2, &handled);
-        if (handled) return r;
-    }
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
+using testing_support::Received;
+using testing_support::recordingProc;
+using Recorder = testing_support::MessageRecorder;
 
 inline constexpr const char* kRecordingClass = "PmTestRecorder";
 
-// Handles the messages waiting for the calling thread until none is left (after PM has routed
-// all injected input).
+// The shared message pump, under the name the PM tests use.
 inline void pump(HAB hab) {
-    platform::waitDesktopInputRouted(5000);
-    QMSG q;
-    for (int guard = 0; guard < 10000 && WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE); ++guard)
-        WinDispatchMsg(hab, &q);
+    testing_support::pumpMessages(hab);
 }
 
 // PM for the test's thread, torn down after each test so every test starts on a fresh desktop.
