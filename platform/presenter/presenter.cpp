@@ -234,6 +234,9 @@ void followFront(Host& h) {
     const bool keepWindow = windowed && std::string(windowed) == "1";
     const bool want = fullScreenSessionActive(foregroundSession()) && !keepWindow;
     if (want && !h.hostFullScreen) {
+        // SDL answers size and place from what it has read of the host's events: take in a
+        // resize or move the host made just before, so that the window comes back as it was.
+        SDL_PumpEvents();
         SDL_GetWindowPosition(h.window, &h.windowed.x, &h.windowed.y);
         SDL_GetWindowSize(h.window, &h.windowed.w, &h.windowed.h);
         SDL_Rect bounds{};
