@@ -40,12 +40,9 @@ void markInitFailed(Kavrith_packet* record) {
     record->init.listenerQueueName[0] = '\0';
 }
 
-// A record initialised again stays one client: what its earlier KAVRITH_INIT took (the handles,
-// one use of the record's mapping, MGL and the display, the count of clients) is given up
-// before the new one, so that its KAVRITH_CLOSE ends it and nothing stays open. Its frame
-// buffers stay attached to the record.
-void releaseEarlierInit(CommandLoop& loop, const ClientLink& earlier) {
-    const ClientLink link = earlier;
+// Gives the mode's display context and MGL's hold on the screen back, under the lock that
+// mode switches take.
+void releaseDisplay() {
     mode_switching_mux.request();
     if (mglhdc) MGL_destroyDC(mglhdc);
     mglhdc = nullptr;
@@ -53,6 +50,15 @@ void releaseEarlierInit(CommandLoop& loop, const ClientLink& earlier) {
     MGL_exit();
     regularPriority();
     mode_switching_mux.release();
+}
+
+// A record initialised again stays one client: what its earlier KAVRITH_INIT took (the handles,
+// one use of the record's mapping, MGL and the display, the count of clients) is given up
+// before the new one, so that its KAVRITH_CLOSE ends it and nothing stays open. Its frame
+// buffers stay attached to the record.
+void releaseEarlierInit(CommandLoop& loop, const ClientLink& earlier) {
+    const ClientLink link = earlier;
+    releaseDisplay();
     mode_switching_mux.close();
     loop.clients.remove(link.record);
     DosCloseQueue(link.notifyQueue);
@@ -135,13 +141,7 @@ void handleInit(CommandLoop& loop, const Request& request) {
 }
 
 void handleClose(CommandLoop& loop, const Request& request) {
-    mode_switching_mux.request();
-    if (mglhdc) MGL_destroyDC(mglhdc);
-    mglhdc = nullptr;
-    raisePriority();
-    MGL_exit();
-    regularPriority();
-    mode_switching_mux.release();
+    releaseDisplay();
     logLine("Shutdown received!\n");
 
     // Frame buffers the client never detached go with it.
