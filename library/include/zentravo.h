@@ -5,7 +5,7 @@
  * KVC_clientState returns, and posts WM_PRESENT to the client window for each finished frame:
  *
  *     KVC_init(...);                          // opens the window; 0 on success
- *     uint8_t* frame = KVC_clientState()->frameBuffer;
+ *     uint8_t* frame = KVC_addressToPointer(KVC_clientState()->frameBuffer);
  *     KVC_setTimingMode(0);
  *     KVC_setFrameRate(60);
  *     while (!closed) {                       // `closed` is set by the windowClose callback
@@ -21,7 +21,8 @@
  * run on that thread, on the library's listener thread (input in full screen) or on the game's
  * own thread (input delivered by KVC_flushUserInput and KVC_advanceFrame), as each says below.
  * The functions are called from the game's thread unless said otherwise. WinPostMsg, WM_CLOSE
- * and the other window messages come from <platform/pm.h> (C++).
+ * and the other window messages come from <platform/pm.h>, which is C and C++ as this header
+ * is.
  *
  * Every field of ClientState is one 32-bit word; the record's layout is part of the binary
  * interface. Fields that hold addresses are 32-bit addresses inside the platform's shared
@@ -33,6 +34,9 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#ifndef __cplusplus
+#include <assert.h> /* static_assert */
+#endif
 
 #ifdef __cplusplus
 /* A 32-bit address of a T inside the shared arena. Plain data: zero is the null address. */
@@ -132,8 +136,9 @@ typedef struct KVC_BlitSetup {
 /* The client-state record (KVC_clientState): 75 words, 300 bytes, zero before KVC_init and
  * after the shutdown. Handles and ids are 32-bit, flags 0 or 1. The library writes it from its
  * own threads: a game reads frameBuffer, frame and window sizes, hwndClient and hwndFrame (read
- * the handles as whole words, for example through std::atomic_ref), and writes only presentSem
- * and stretchFullScreen, after KVC_init has returned. Every other field is the library's. */
+ * the handles as whole words: through std::atomic_ref in C++, __atomic_load_n in C), and writes
+ * only presentSem and stretchFullScreen, after KVC_init has returned. Every other field is the
+ * library's. */
 typedef struct ClientState {
     uint32_t listenerTid;              /* client listener thread */
     uint32_t serverPid;                /* full-screen server process */
@@ -344,18 +349,10 @@ KVC_API void KVC_customizeKeyboard(void);
 } /* extern "C" */
 #endif
 
-#ifdef __cplusplus
 static_assert(sizeof(KVC_BlitSetup) == 68, "DIVE set-up is 17 words");
 static_assert(sizeof(ClientState) == 300, "ClientState is 75 words");
 static_assert(offsetof(ClientState, frameBuffer) == 264, "frameBuffer at offset 264");
 static_assert(offsetof(ClientState, hwndClient) == 284, "hwndClient at offset 284");
 static_assert(offsetof(ClientState, customModes) == 296, "customModes is the last word");
-#else
-_Static_assert(sizeof(KVC_BlitSetup) == 68, "DIVE set-up is 17 words");
-_Static_assert(sizeof(ClientState) == 300, "ClientState is 75 words");
-_Static_assert(offsetof(ClientState, frameBuffer) == 264, "frameBuffer at offset 264");
-_Static_assert(offsetof(ClientState, hwndClient) == 284, "hwndClient at offset 284");
-_Static_assert(offsetof(ClientState, customModes) == 296, "customModes is the last word");
-#endif
 
 #endif /* ZENTRAVO_H */

@@ -7,6 +7,7 @@
 #include <platform/gpi.h>
 #include <platform/os2def.h>
 
+#include <cstddef>
 #include <vector>
 
 namespace platform {

@@ -6,44 +6,50 @@
 #include <platform/export.h>
 #include <platform/os2def.h>
 
+#ifndef __cplusplus
+#include <assert.h>  // static_assert
+#endif
+
+#ifdef __cplusplus
 extern "C" {
+#endif
 
-using HPS = ULONG;
-using HRGN = ULONG;
-using HDC = ULONG;
-using HBITMAP = ULONG;
-using PBYTE = BYTE*;
+typedef ULONG HPS;
+typedef ULONG HRGN;
+typedef ULONG HDC;
+typedef ULONG HBITMAP;
+typedef BYTE* PBYTE;
 
-struct SIZEL {
+typedef struct SIZEL {
     LONG cx;
     LONG cy;
-};
-using PSIZEL = SIZEL*;
+} SIZEL;
+typedef SIZEL* PSIZEL;
 
 // Control record of GpiQueryRegionRects.
-struct RGNRECT {
+typedef struct RGNRECT {
     ULONG ircStart;     // 1-based index of the first rectangle wanted (0 is taken as 1)
     ULONG crc;          // room in the output array
     ULONG crcReturned;  // out: rectangles written; with no array, the region's rectangle count
     ULONG ulDirection;  // RECTDIR_*
-};
-using PRGNRECT = RGNRECT*;
+} RGNRECT;
+typedef RGNRECT* PRGNRECT;
 
-inline constexpr ULONG RECTDIR_LFRT_TOPBOT = 1;  // left to right, then top to bottom
-inline constexpr ULONG RECTDIR_RTLF_TOPBOT = 2;
-inline constexpr ULONG RECTDIR_LFRT_BOTTOP = 3;
-inline constexpr ULONG RECTDIR_RTLF_BOTTOP = 4;
+#define RECTDIR_LFRT_TOPBOT PLATFORM_CONSTANT(ULONG, 1)  // left to right, then top to bottom
+#define RECTDIR_RTLF_TOPBOT PLATFORM_CONSTANT(ULONG, 2)
+#define RECTDIR_LFRT_BOTTOP PLATFORM_CONSTANT(ULONG, 3)
+#define RECTDIR_RTLF_BOTTOP PLATFORM_CONSTANT(ULONG, 4)
 
-inline constexpr LONG RGN_ERROR = 0;
-inline constexpr LONG RGN_NULL = 1;
-inline constexpr LONG RGN_RECT = 2;
-inline constexpr LONG RGN_COMPLEX = 3;
+#define RGN_ERROR PLATFORM_CONSTANT(LONG, 0)
+#define RGN_NULL PLATFORM_CONSTANT(LONG, 1)
+#define RGN_RECT PLATFORM_CONSTANT(LONG, 2)
+#define RGN_COMPLEX PLATFORM_CONSTANT(LONG, 3)
 
-inline constexpr LONG CRGN_OR = 1;
-inline constexpr LONG CRGN_COPY = 2;
-inline constexpr LONG CRGN_XOR = 4;
-inline constexpr LONG CRGN_AND = 6;
-inline constexpr LONG CRGN_DIFF = 7;
+#define CRGN_OR PLATFORM_CONSTANT(LONG, 1)
+#define CRGN_COPY PLATFORM_CONSTANT(LONG, 2)
+#define CRGN_XOR PLATFORM_CONSTANT(LONG, 4)
+#define CRGN_AND PLATFORM_CONSTANT(LONG, 6)
+#define CRGN_DIFF PLATFORM_CONSTANT(LONG, 7)
 
 // A region from count rectangles (none: an empty region); 0 on error.
 PLATFORM_API HRGN GpiCreateRegion(HPS hps, LONG count, const RECTL* rects);
@@ -63,29 +69,29 @@ PLATFORM_API BOOL GpiQueryRegionRects(HPS hps, HRGN hrgn, const RECTL* bound, PR
 // ---------------------------------------
 
 // DevOpenDC's types; only memory device contexts exist here.
-inline constexpr LONG OD_MEMORY = 8;
-inline constexpr HDC DEV_ERROR = 0;
+#define OD_MEMORY PLATFORM_CONSTANT(LONG, 8)
+#define DEV_ERROR PLATFORM_CONSTANT(HDC, 0)
 
 // DevOpenDC's open data: the fields a caller may give, all optional here.
-struct DEVOPENSTRUC {
+typedef struct DEVOPENSTRUC {
     PCSZ pszLogAddress;
     PCSZ pszDriverName;  // "DISPLAY": pixels like the screen's
     PVOID pdriv;
     PCSZ pszDataType;
     PCSZ pszComment;
-};
-using PDEVOPENDATA = DEVOPENSTRUC*;
+} DEVOPENSTRUC;
+typedef DEVOPENSTRUC* PDEVOPENDATA;
 
 // GpiCreatePS options: units and association.
-inline constexpr ULONG PU_PELS = 0x0008;
-inline constexpr ULONG GPIT_MICRO = 0x1000;
-inline constexpr ULONG GPIA_ASSOC = 0x4000;
-inline constexpr HPS GPI_ERROR = 0;
+#define PU_PELS PLATFORM_CONSTANT(ULONG, 0x0008)
+#define GPIT_MICRO PLATFORM_CONSTANT(ULONG, 0x1000)
+#define GPIA_ASSOC PLATFORM_CONSTANT(ULONG, 0x4000)
+#define GPI_ERROR PLATFORM_CONSTANT(HPS, 0)
 
 // A bitmap's description: a 64-byte record, every field not named here zero. Pixel data that
 // comes with it holds cy rows, bottom row first, each cx pixels of cBitCount bits (24: blue,
 // green, red bytes) padded with zeros to a multiple of 4 bytes.
-struct BITMAPINFOHEADER2 {
+typedef struct BITMAPINFOHEADER2 {
     ULONG cbFix;       // 64, the record's length
     ULONG cx;          // width in pixels
     ULONG cy;          // height in pixels
@@ -94,14 +100,14 @@ struct BITMAPINFOHEADER2 {
     ULONG ulCompression;
     ULONG cbImage;  // the data's length in bytes, or 0 for what cx, cy and cBitCount give
     ULONG reserved[10];
-};
-static_assert(sizeof(BITMAPINFOHEADER2) == 64);
-using PBITMAPINFOHEADER2 = BITMAPINFOHEADER2*;
-using BITMAPINFO2 = BITMAPINFOHEADER2;  // no colour table for 24-bit bitmaps
-using PBITMAPINFO2 = BITMAPINFO2*;
+} BITMAPINFOHEADER2;
+static_assert(sizeof(BITMAPINFOHEADER2) == 64, "BITMAPINFOHEADER2 is 64 bytes");
+typedef BITMAPINFOHEADER2* PBITMAPINFOHEADER2;
+typedef BITMAPINFOHEADER2 BITMAPINFO2;  // no colour table for 24-bit bitmaps
+typedef BITMAPINFO2* PBITMAPINFO2;
 
 // GpiCreateBitmap option: fill the bitmap from the data given.
-inline constexpr ULONG CBM_INIT = 0x0004;
+#define CBM_INIT PLATFORM_CONSTANT(ULONG, 0x0004)
 
 // A memory device context (type OD_MEMORY, token "*"); DEV_ERROR for any other type.
 PLATFORM_API HDC DevOpenDC(ULONG hab, LONG type, PCSZ token, LONG count, PDEVOPENDATA data,
@@ -121,4 +127,6 @@ PLATFORM_API HBITMAP GpiCreateBitmap(HPS hps, const BITMAPINFOHEADER2* header, U
 // Deletes a bitmap this process made and still owns (not one handed to the clipboard).
 PLATFORM_API BOOL GpiDeleteBitmap(HBITMAP hbm);
 
+#ifdef __cplusplus
 }  // extern "C"
+#endif

@@ -9,206 +9,208 @@
 #include <platform/gpi.h>
 #include <platform/os2def.h>
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
-using HAB = ULONG;
-using HMQ = ULONG;
-using HPOINTER = ULONG;
-using ERRORID = ULONG;
-using PHWND = HWND*;
-using PFNWP = MRESULT (*)(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+typedef ULONG HAB;
+typedef ULONG HMQ;
+typedef ULONG HPOINTER;
+typedef ULONG ERRORID;
+typedef HWND* PHWND;
 
 // ---- Parameter packing -------------------------------------------------------------------------
-inline MPARAM MPFROMLONG(ULONG v) {
-    return reinterpret_cast<MPARAM>(static_cast<uintptr_t>(v));
+// A message parameter or result is a pointer-sized word that carries a 32-bit value.
+static inline MPARAM MPFROMLONG(ULONG v) {
+    return PLATFORM_POINTER_CAST(MPARAM, PLATFORM_CAST(uintptr_t, v));
 }
-inline MPARAM MPFROM2SHORT(USHORT lo, USHORT hi) {
-    return MPFROMLONG(static_cast<ULONG>(lo) | static_cast<ULONG>(hi) << 16);
+static inline MPARAM MPFROM2SHORT(USHORT lo, USHORT hi) {
+    return MPFROMLONG(PLATFORM_CAST(ULONG, lo) | PLATFORM_CAST(ULONG, hi) << 16);
 }
-inline MPARAM MPFROMHWND(HWND h) {
+static inline MPARAM MPFROMHWND(HWND h) {
     return MPFROMLONG(h);
 }
-inline ULONG LONGFROMMP(MPARAM mp) {
-    return static_cast<ULONG>(reinterpret_cast<uintptr_t>(mp));
+static inline ULONG LONGFROMMP(MPARAM mp) {
+    return PLATFORM_CAST(ULONG, PLATFORM_POINTER_CAST(uintptr_t, mp));
 }
-inline USHORT SHORT1FROMMP(MPARAM mp) {
-    return static_cast<USHORT>(LONGFROMMP(mp) & 0xFFFF);
+static inline USHORT SHORT1FROMMP(MPARAM mp) {
+    return PLATFORM_CAST(USHORT, LONGFROMMP(mp) & 0xFFFF);
 }
-inline USHORT SHORT2FROMMP(MPARAM mp) {
-    return static_cast<USHORT>(LONGFROMMP(mp) >> 16);
+static inline USHORT SHORT2FROMMP(MPARAM mp) {
+    return PLATFORM_CAST(USHORT, LONGFROMMP(mp) >> 16);
 }
-inline HWND HWNDFROMMP(MPARAM mp) {
+static inline HWND HWNDFROMMP(MPARAM mp) {
     return LONGFROMMP(mp);
 }
-inline MRESULT MRFROMLONG(ULONG v) {
-    return reinterpret_cast<MRESULT>(static_cast<uintptr_t>(v));
+static inline MRESULT MRFROMLONG(ULONG v) {
+    return PLATFORM_POINTER_CAST(MRESULT, PLATFORM_CAST(uintptr_t, v));
 }
-inline ULONG LONGFROMMR(MRESULT mr) {
-    return static_cast<ULONG>(reinterpret_cast<uintptr_t>(mr));
+static inline ULONG LONGFROMMR(MRESULT mr) {
+    return PLATFORM_CAST(ULONG, PLATFORM_POINTER_CAST(uintptr_t, mr));
 }
-inline BYTE CHAR4FROMMP(MPARAM mp) {
-    return static_cast<BYTE>(LONGFROMMP(mp) >> 24);
+static inline BYTE CHAR4FROMMP(MPARAM mp) {
+    return PLATFORM_CAST(BYTE, LONGFROMMP(mp) >> 24);
 }
-inline BYTE CHAR3FROMMP(MPARAM mp) {
-    return static_cast<BYTE>(LONGFROMMP(mp) >> 16);
+static inline BYTE CHAR3FROMMP(MPARAM mp) {
+    return PLATFORM_CAST(BYTE, LONGFROMMP(mp) >> 16);
 }
 
 // ---- Special window handles ---------------------------------------------------------------------
-inline constexpr HWND NULLHANDLE = 0;
-inline constexpr HWND HWND_DESKTOP = 1;
-inline constexpr HWND HWND_OBJECT = 2;
-inline constexpr HWND HWND_TOP = 3;
-inline constexpr HWND HWND_BOTTOM = 4;
+#define NULLHANDLE PLATFORM_CONSTANT(HWND, 0)
+#define HWND_DESKTOP PLATFORM_CONSTANT(HWND, 1)
+#define HWND_OBJECT PLATFORM_CONSTANT(HWND, 2)
+#define HWND_TOP PLATFORM_CONSTANT(HWND, 3)
+#define HWND_BOTTOM PLATFORM_CONSTANT(HWND, 4)
 
 // ---- Messages -----------------------------------------------------------------------------------
-inline constexpr ULONG WM_NULL = 0x0000;
-inline constexpr ULONG WM_CREATE = 0x0001;
-inline constexpr ULONG WM_DESTROY = 0x0002;
-inline constexpr ULONG WM_ENABLE = 0x0004;
-inline constexpr ULONG WM_SHOW = 0x0005;
-inline constexpr ULONG WM_MOVE = 0x0006;
-inline constexpr ULONG WM_SIZE = 0x0007;
-inline constexpr ULONG WM_ACTIVATE = 0x000D;
-inline constexpr ULONG WM_SETFOCUS = 0x000F;
-inline constexpr ULONG WM_COMMAND = 0x0020;
-inline constexpr ULONG WM_SYSCOMMAND = 0x0021;
-inline constexpr ULONG WM_PAINT = 0x0023;
-inline constexpr ULONG WM_CLOSE = 0x0029;
-inline constexpr ULONG WM_QUIT = 0x002A;
-inline constexpr ULONG WM_FOCUSCHANGE = 0x0043;
-inline constexpr ULONG WM_MOUSEMOVE = 0x0070;
-inline constexpr ULONG WM_BUTTON1DOWN = 0x0071;
-inline constexpr ULONG WM_BUTTON1UP = 0x0072;
-inline constexpr ULONG WM_BUTTON1DBLCLK = 0x0073;
-inline constexpr ULONG WM_BUTTON2DOWN = 0x0074;
-inline constexpr ULONG WM_BUTTON2UP = 0x0075;
-inline constexpr ULONG WM_BUTTON2DBLCLK = 0x0076;
-inline constexpr ULONG WM_BUTTON3DOWN = 0x0077;
-inline constexpr ULONG WM_BUTTON3UP = 0x0078;
-inline constexpr ULONG WM_BUTTON3DBLCLK = 0x0079;
-inline constexpr ULONG WM_CHAR = 0x007A;
-inline constexpr ULONG WM_VRNDISABLED = 0x007E;
-inline constexpr ULONG WM_VRNENABLED = 0x007F;
-inline constexpr ULONG WM_USER = 0x1000;
+#define WM_NULL PLATFORM_CONSTANT(ULONG, 0x0000)
+#define WM_CREATE PLATFORM_CONSTANT(ULONG, 0x0001)
+#define WM_DESTROY PLATFORM_CONSTANT(ULONG, 0x0002)
+#define WM_ENABLE PLATFORM_CONSTANT(ULONG, 0x0004)
+#define WM_SHOW PLATFORM_CONSTANT(ULONG, 0x0005)
+#define WM_MOVE PLATFORM_CONSTANT(ULONG, 0x0006)
+#define WM_SIZE PLATFORM_CONSTANT(ULONG, 0x0007)
+#define WM_ACTIVATE PLATFORM_CONSTANT(ULONG, 0x000D)
+#define WM_SETFOCUS PLATFORM_CONSTANT(ULONG, 0x000F)
+#define WM_COMMAND PLATFORM_CONSTANT(ULONG, 0x0020)
+#define WM_SYSCOMMAND PLATFORM_CONSTANT(ULONG, 0x0021)
+#define WM_PAINT PLATFORM_CONSTANT(ULONG, 0x0023)
+#define WM_CLOSE PLATFORM_CONSTANT(ULONG, 0x0029)
+#define WM_QUIT PLATFORM_CONSTANT(ULONG, 0x002A)
+#define WM_FOCUSCHANGE PLATFORM_CONSTANT(ULONG, 0x0043)
+#define WM_MOUSEMOVE PLATFORM_CONSTANT(ULONG, 0x0070)
+#define WM_BUTTON1DOWN PLATFORM_CONSTANT(ULONG, 0x0071)
+#define WM_BUTTON1UP PLATFORM_CONSTANT(ULONG, 0x0072)
+#define WM_BUTTON1DBLCLK PLATFORM_CONSTANT(ULONG, 0x0073)
+#define WM_BUTTON2DOWN PLATFORM_CONSTANT(ULONG, 0x0074)
+#define WM_BUTTON2UP PLATFORM_CONSTANT(ULONG, 0x0075)
+#define WM_BUTTON2DBLCLK PLATFORM_CONSTANT(ULONG, 0x0076)
+#define WM_BUTTON3DOWN PLATFORM_CONSTANT(ULONG, 0x0077)
+#define WM_BUTTON3UP PLATFORM_CONSTANT(ULONG, 0x0078)
+#define WM_BUTTON3DBLCLK PLATFORM_CONSTANT(ULONG, 0x0079)
+#define WM_CHAR PLATFORM_CONSTANT(ULONG, 0x007A)
+#define WM_VRNDISABLED PLATFORM_CONSTANT(ULONG, 0x007E)
+#define WM_VRNENABLED PLATFORM_CONSTANT(ULONG, 0x007F)
+#define WM_USER PLATFORM_CONSTANT(ULONG, 0x1000)
 
 // WM_SYSCOMMAND commands (first parameter, low 16 bits).
-inline constexpr USHORT SC_SIZE = 0x8000;
-inline constexpr USHORT SC_MOVE = 0x8001;
-inline constexpr USHORT SC_MINIMIZE = 0x8002;
-inline constexpr USHORT SC_MAXIMIZE = 0x8003;
-inline constexpr USHORT SC_CLOSE = 0x8004;
-inline constexpr USHORT SC_RESTORE = 0x8008;
+#define SC_SIZE PLATFORM_CONSTANT(USHORT, 0x8000)
+#define SC_MOVE PLATFORM_CONSTANT(USHORT, 0x8001)
+#define SC_MINIMIZE PLATFORM_CONSTANT(USHORT, 0x8002)
+#define SC_MAXIMIZE PLATFORM_CONSTANT(USHORT, 0x8003)
+#define SC_CLOSE PLATFORM_CONSTANT(USHORT, 0x8004)
+#define SC_RESTORE PLATFORM_CONSTANT(USHORT, 0x8008)
 
 // WM_CHAR: first parameter = flags (bits 0-15), repeat count (16-23), PM scan code (24-31);
 // second parameter = character (bits 0-15) and virtual key (16-31).
-inline constexpr USHORT KC_CHAR = 0x0001;
-inline constexpr USHORT KC_VIRTUALKEY = 0x0002;
-inline constexpr USHORT KC_SCANCODE = 0x0004;
-inline constexpr USHORT KC_SHIFT = 0x0008;
-inline constexpr USHORT KC_CTRL = 0x0010;
-inline constexpr USHORT KC_ALT = 0x0020;
-inline constexpr USHORT KC_KEYUP = 0x0040;
-inline constexpr USHORT KC_PREVDOWN = 0x0080;
-inline constexpr USHORT KC_LONEKEY = 0x0100;
+#define KC_CHAR PLATFORM_CONSTANT(USHORT, 0x0001)
+#define KC_VIRTUALKEY PLATFORM_CONSTANT(USHORT, 0x0002)
+#define KC_SCANCODE PLATFORM_CONSTANT(USHORT, 0x0004)
+#define KC_SHIFT PLATFORM_CONSTANT(USHORT, 0x0008)
+#define KC_CTRL PLATFORM_CONSTANT(USHORT, 0x0010)
+#define KC_ALT PLATFORM_CONSTANT(USHORT, 0x0020)
+#define KC_KEYUP PLATFORM_CONSTANT(USHORT, 0x0040)
+#define KC_PREVDOWN PLATFORM_CONSTANT(USHORT, 0x0080)
+#define KC_LONEKEY PLATFORM_CONSTANT(USHORT, 0x0100)
 
-inline constexpr USHORT VK_BUTTON1 = 0x01;
-inline constexpr USHORT VK_BUTTON2 = 0x02;
-inline constexpr USHORT VK_BUTTON3 = 0x03;
-inline constexpr USHORT VK_BREAK = 0x04;
-inline constexpr USHORT VK_BACKSPACE = 0x05;
-inline constexpr USHORT VK_TAB = 0x06;
-inline constexpr USHORT VK_NEWLINE = 0x08;
-inline constexpr USHORT VK_SHIFT = 0x09;
-inline constexpr USHORT VK_CTRL = 0x0A;
-inline constexpr USHORT VK_ALT = 0x0B;
-inline constexpr USHORT VK_PAUSE = 0x0D;
-inline constexpr USHORT VK_CAPSLOCK = 0x0E;
-inline constexpr USHORT VK_ESC = 0x0F;
-inline constexpr USHORT VK_SPACE = 0x10;
-inline constexpr USHORT VK_PAGEUP = 0x11;
-inline constexpr USHORT VK_PAGEDOWN = 0x12;
-inline constexpr USHORT VK_END = 0x13;
-inline constexpr USHORT VK_HOME = 0x14;
-inline constexpr USHORT VK_LEFT = 0x15;
-inline constexpr USHORT VK_UP = 0x16;
-inline constexpr USHORT VK_RIGHT = 0x17;
-inline constexpr USHORT VK_DOWN = 0x18;
-inline constexpr USHORT VK_PRINTSCRN = 0x19;
-inline constexpr USHORT VK_INSERT = 0x1A;
-inline constexpr USHORT VK_DELETE = 0x1B;
-inline constexpr USHORT VK_NUMLOCK = 0x1D;
-inline constexpr USHORT VK_ENTER = 0x1E;
-inline constexpr USHORT VK_F1 = 0x20;  // VK_F1 .. VK_F12 are consecutive
+#define VK_BUTTON1 PLATFORM_CONSTANT(USHORT, 0x01)
+#define VK_BUTTON2 PLATFORM_CONSTANT(USHORT, 0x02)
+#define VK_BUTTON3 PLATFORM_CONSTANT(USHORT, 0x03)
+#define VK_BREAK PLATFORM_CONSTANT(USHORT, 0x04)
+#define VK_BACKSPACE PLATFORM_CONSTANT(USHORT, 0x05)
+#define VK_TAB PLATFORM_CONSTANT(USHORT, 0x06)
+#define VK_NEWLINE PLATFORM_CONSTANT(USHORT, 0x08)
+#define VK_SHIFT PLATFORM_CONSTANT(USHORT, 0x09)
+#define VK_CTRL PLATFORM_CONSTANT(USHORT, 0x0A)
+#define VK_ALT PLATFORM_CONSTANT(USHORT, 0x0B)
+#define VK_PAUSE PLATFORM_CONSTANT(USHORT, 0x0D)
+#define VK_CAPSLOCK PLATFORM_CONSTANT(USHORT, 0x0E)
+#define VK_ESC PLATFORM_CONSTANT(USHORT, 0x0F)
+#define VK_SPACE PLATFORM_CONSTANT(USHORT, 0x10)
+#define VK_PAGEUP PLATFORM_CONSTANT(USHORT, 0x11)
+#define VK_PAGEDOWN PLATFORM_CONSTANT(USHORT, 0x12)
+#define VK_END PLATFORM_CONSTANT(USHORT, 0x13)
+#define VK_HOME PLATFORM_CONSTANT(USHORT, 0x14)
+#define VK_LEFT PLATFORM_CONSTANT(USHORT, 0x15)
+#define VK_UP PLATFORM_CONSTANT(USHORT, 0x16)
+#define VK_RIGHT PLATFORM_CONSTANT(USHORT, 0x17)
+#define VK_DOWN PLATFORM_CONSTANT(USHORT, 0x18)
+#define VK_PRINTSCRN PLATFORM_CONSTANT(USHORT, 0x19)
+#define VK_INSERT PLATFORM_CONSTANT(USHORT, 0x1A)
+#define VK_DELETE PLATFORM_CONSTANT(USHORT, 0x1B)
+#define VK_NUMLOCK PLATFORM_CONSTANT(USHORT, 0x1D)
+#define VK_ENTER PLATFORM_CONSTANT(USHORT, 0x1E)
+#define VK_F1 PLATFORM_CONSTANT(USHORT, 0x20)  // VK_F1 .. VK_F12 are consecutive
 
 // ---- Window and class styles --------------------------------------------------------------------
-inline constexpr ULONG WS_VISIBLE = 0x80000000u;
-inline constexpr ULONG WS_DISABLED = 0x40000000u;
-inline constexpr ULONG WS_CLIPCHILDREN = 0x20000000u;
-inline constexpr ULONG WS_CLIPSIBLINGS = 0x10000000u;
-inline constexpr ULONG WS_MINIMIZED = 0x01000000u;
-inline constexpr ULONG WS_MAXIMIZED = 0x00800000u;
-inline constexpr ULONG WS_ANIMATE = 0x00400000u;
+#define WS_VISIBLE PLATFORM_CONSTANT(ULONG, 0x80000000u)
+#define WS_DISABLED PLATFORM_CONSTANT(ULONG, 0x40000000u)
+#define WS_CLIPCHILDREN PLATFORM_CONSTANT(ULONG, 0x20000000u)
+#define WS_CLIPSIBLINGS PLATFORM_CONSTANT(ULONG, 0x10000000u)
+#define WS_MINIMIZED PLATFORM_CONSTANT(ULONG, 0x01000000u)
+#define WS_MAXIMIZED PLATFORM_CONSTANT(ULONG, 0x00800000u)
+#define WS_ANIMATE PLATFORM_CONSTANT(ULONG, 0x00400000u)
 
-inline constexpr ULONG CS_MOVENOTIFY = 0x00000001u;
-inline constexpr ULONG CS_SIZEREDRAW = 0x00000004u;
-inline constexpr ULONG CS_HITTEST = 0x00000008u;
-inline constexpr ULONG CS_PUBLIC = 0x00000010u;
+#define CS_MOVENOTIFY PLATFORM_CONSTANT(ULONG, 0x00000001u)
+#define CS_SIZEREDRAW PLATFORM_CONSTANT(ULONG, 0x00000004u)
+#define CS_HITTEST PLATFORM_CONSTANT(ULONG, 0x00000008u)
+#define CS_PUBLIC PLATFORM_CONSTANT(ULONG, 0x00000010u)
 
 // Frame-creation flags.
-inline constexpr ULONG FCF_TITLEBAR = 0x00000001u;
-inline constexpr ULONG FCF_SYSMENU = 0x00000002u;
-inline constexpr ULONG FCF_MENU = 0x00000004u;
-inline constexpr ULONG FCF_SIZEBORDER = 0x00000008u;
-inline constexpr ULONG FCF_MINBUTTON = 0x00000010u;
-inline constexpr ULONG FCF_MAXBUTTON = 0x00000020u;
-inline constexpr ULONG FCF_MINMAX = 0x00000030u;
-inline constexpr ULONG FCF_DLGBORDER = 0x00000100u;
-inline constexpr ULONG FCF_BORDER = 0x00000200u;
-inline constexpr ULONG FCF_SHELLPOSITION = 0x00000400u;
-inline constexpr ULONG FCF_TASKLIST = 0x00000800u;
-inline constexpr ULONG FCF_ICON = 0x00004000u;
-inline constexpr ULONG FCF_STANDARD = 0x0000CC3Fu;
+#define FCF_TITLEBAR PLATFORM_CONSTANT(ULONG, 0x00000001u)
+#define FCF_SYSMENU PLATFORM_CONSTANT(ULONG, 0x00000002u)
+#define FCF_MENU PLATFORM_CONSTANT(ULONG, 0x00000004u)
+#define FCF_SIZEBORDER PLATFORM_CONSTANT(ULONG, 0x00000008u)
+#define FCF_MINBUTTON PLATFORM_CONSTANT(ULONG, 0x00000010u)
+#define FCF_MAXBUTTON PLATFORM_CONSTANT(ULONG, 0x00000020u)
+#define FCF_MINMAX PLATFORM_CONSTANT(ULONG, 0x00000030u)
+#define FCF_DLGBORDER PLATFORM_CONSTANT(ULONG, 0x00000100u)
+#define FCF_BORDER PLATFORM_CONSTANT(ULONG, 0x00000200u)
+#define FCF_SHELLPOSITION PLATFORM_CONSTANT(ULONG, 0x00000400u)
+#define FCF_TASKLIST PLATFORM_CONSTANT(ULONG, 0x00000800u)
+#define FCF_ICON PLATFORM_CONSTANT(ULONG, 0x00004000u)
+#define FCF_STANDARD PLATFORM_CONSTANT(ULONG, 0x0000CC3Fu)
 
 // Frame metrics in pixels: the sizing border, the thin and dialog borders, and the height of the
 // row that holds the system menu, title bar and min/max buttons (and of the menu bar).
-inline constexpr LONG PM_CX_SIZEBORDER = 4;
-inline constexpr LONG PM_CX_DLGBORDER = 3;
-inline constexpr LONG PM_CX_BORDER = 1;
-inline constexpr LONG PM_CY_TITLEBAR = 20;
-inline constexpr LONG PM_CY_MENU = 20;
+#define PM_CX_SIZEBORDER PLATFORM_CONSTANT(LONG, 4)
+#define PM_CX_DLGBORDER PLATFORM_CONSTANT(LONG, 3)
+#define PM_CX_BORDER PLATFORM_CONSTANT(LONG, 1)
+#define PM_CY_TITLEBAR PLATFORM_CONSTANT(LONG, 20)
+#define PM_CY_MENU PLATFORM_CONSTANT(LONG, 20)
 
 // Frame control ids.
-inline constexpr ULONG FID_SYSMENU = 0x8002;
-inline constexpr ULONG FID_TITLEBAR = 0x8003;
-inline constexpr ULONG FID_MINMAX = 0x8004;
-inline constexpr ULONG FID_MENU = 0x8005;
-inline constexpr ULONG FID_CLIENT = 0x8008;
+#define FID_SYSMENU PLATFORM_CONSTANT(ULONG, 0x8002)
+#define FID_TITLEBAR PLATFORM_CONSTANT(ULONG, 0x8003)
+#define FID_MINMAX PLATFORM_CONSTANT(ULONG, 0x8004)
+#define FID_MENU PLATFORM_CONSTANT(ULONG, 0x8005)
+#define FID_CLIENT PLATFORM_CONSTANT(ULONG, 0x8008)
 
 // Class of standard frame windows, as a class name; its creation data is a FRAMECDATA.
-#define WC_FRAME ((PCSZ) "#1")
+#define WC_FRAME PLATFORM_CONSTANT(PCSZ, "#1")
 
-struct FRAMECDATA {
+typedef struct FRAMECDATA {
     USHORT cb;
     ULONG flCreateFlags;
     USHORT hmodResources;
     USHORT idResources;
-};
+} FRAMECDATA;
 
 // ---- Window positions ---------------------------------------------------------------------------
-inline constexpr ULONG SWP_SIZE = 0x0001;
-inline constexpr ULONG SWP_MOVE = 0x0002;
-inline constexpr ULONG SWP_ZORDER = 0x0004;
-inline constexpr ULONG SWP_SHOW = 0x0008;
-inline constexpr ULONG SWP_HIDE = 0x0010;
-inline constexpr ULONG SWP_NOREDRAW = 0x0020;
-inline constexpr ULONG SWP_NOADJUST = 0x0040;
-inline constexpr ULONG SWP_ACTIVATE = 0x0080;
-inline constexpr ULONG SWP_DEACTIVATE = 0x0100;
-inline constexpr ULONG SWP_MINIMIZE = 0x0400;
-inline constexpr ULONG SWP_MAXIMIZE = 0x0800;
-inline constexpr ULONG SWP_RESTORE = 0x1000;
+#define SWP_SIZE PLATFORM_CONSTANT(ULONG, 0x0001)
+#define SWP_MOVE PLATFORM_CONSTANT(ULONG, 0x0002)
+#define SWP_ZORDER PLATFORM_CONSTANT(ULONG, 0x0004)
+#define SWP_SHOW PLATFORM_CONSTANT(ULONG, 0x0008)
+#define SWP_HIDE PLATFORM_CONSTANT(ULONG, 0x0010)
+#define SWP_NOREDRAW PLATFORM_CONSTANT(ULONG, 0x0020)
+#define SWP_NOADJUST PLATFORM_CONSTANT(ULONG, 0x0040)
+#define SWP_ACTIVATE PLATFORM_CONSTANT(ULONG, 0x0080)
+#define SWP_DEACTIVATE PLATFORM_CONSTANT(ULONG, 0x0100)
+#define SWP_MINIMIZE PLATFORM_CONSTANT(ULONG, 0x0400)
+#define SWP_MAXIMIZE PLATFORM_CONSTANT(ULONG, 0x0800)
+#define SWP_RESTORE PLATFORM_CONSTANT(ULONG, 0x1000)
 
-struct SWP {
+typedef struct SWP {
     ULONG fl;
     LONG cy;
     LONG cx;
@@ -218,23 +220,23 @@ struct SWP {
     HWND hwnd;
     ULONG ulReserved1;
     ULONG ulReserved2;
-};
-using PSWP = SWP*;
+} SWP;
+typedef SWP* PSWP;
 
 // WinQueryWindow relations.
-inline constexpr LONG QW_NEXT = 0;
-inline constexpr LONG QW_PREV = 1;
-inline constexpr LONG QW_TOP = 2;
-inline constexpr LONG QW_BOTTOM = 3;
-inline constexpr LONG QW_OWNER = 4;
-inline constexpr LONG QW_PARENT = 5;
+#define QW_NEXT PLATFORM_CONSTANT(LONG, 0)
+#define QW_PREV PLATFORM_CONSTANT(LONG, 1)
+#define QW_TOP PLATFORM_CONSTANT(LONG, 2)
+#define QW_BOTTOM PLATFORM_CONSTANT(LONG, 3)
+#define QW_OWNER PLATFORM_CONSTANT(LONG, 4)
+#define QW_PARENT PLATFORM_CONSTANT(LONG, 5)
 
 // Window words beyond the class's own bytes.
-inline constexpr LONG QWL_USER = 0;
-inline constexpr LONG QWL_STYLE = -2;
+#define QWL_USER PLATFORM_CONSTANT(LONG, 0)
+#define QWL_STYLE PLATFORM_CONSTANT(LONG, -2)
 
 // ---- Messages and queues ------------------------------------------------------------------------
-struct QMSG {
+typedef struct QMSG {
     HWND hwnd;
     ULONG msg;
     MPARAM mp1;
@@ -242,60 +244,63 @@ struct QMSG {
     ULONG time;
     POINTL ptl;
     ULONG reserved;
-};
-using PQMSG = QMSG*;
+} QMSG;
+typedef QMSG* PQMSG;
 
-inline constexpr ULONG PM_NOREMOVE = 0x0000;
-inline constexpr ULONG PM_REMOVE = 0x0001;
+#define PM_NOREMOVE PLATFORM_CONSTANT(ULONG, 0x0000)
+#define PM_REMOVE PLATFORM_CONSTANT(ULONG, 0x0001)
 
 // ---- Pointer, alarms, system values -------------------------------------------------------------
-inline constexpr LONG SPTR_ARROW = 1;
-inline constexpr LONG SPTR_TEXT = 2;
-inline constexpr LONG SPTR_WAIT = 3;
-inline constexpr LONG SPTR_SIZE = 4;
-inline constexpr LONG SPTR_MOVE = 5;
-inline constexpr LONG SPTR_SIZENWSE = 6;
-inline constexpr LONG SPTR_SIZENESW = 7;
-inline constexpr LONG SPTR_SIZEWE = 8;
-inline constexpr LONG SPTR_SIZENS = 9;
+#define SPTR_ARROW PLATFORM_CONSTANT(LONG, 1)
+#define SPTR_TEXT PLATFORM_CONSTANT(LONG, 2)
+#define SPTR_WAIT PLATFORM_CONSTANT(LONG, 3)
+#define SPTR_SIZE PLATFORM_CONSTANT(LONG, 4)
+#define SPTR_MOVE PLATFORM_CONSTANT(LONG, 5)
+#define SPTR_SIZENWSE PLATFORM_CONSTANT(LONG, 6)
+#define SPTR_SIZENESW PLATFORM_CONSTANT(LONG, 7)
+#define SPTR_SIZEWE PLATFORM_CONSTANT(LONG, 8)
+#define SPTR_SIZENS PLATFORM_CONSTANT(LONG, 9)
 
-inline constexpr ULONG WA_WARNING = 0;
-inline constexpr ULONG WA_NOTE = 1;
-inline constexpr ULONG WA_ERROR = 2;
+#define WA_WARNING PLATFORM_CONSTANT(ULONG, 0)
+#define WA_NOTE PLATFORM_CONSTANT(ULONG, 1)
+#define WA_ERROR PLATFORM_CONSTANT(ULONG, 2)
 
-inline constexpr LONG SV_CXSCREEN = 20;
-inline constexpr LONG SV_CYSCREEN = 21;
+#define SV_CXSCREEN PLATFORM_CONSTANT(LONG, 20)
+#define SV_CYSCREEN PLATFORM_CONSTANT(LONG, 21)
 
 // ---- Errors (WinGetLastError: severity in the high word, code in the low word) ------------------
-inline constexpr ULONG SEVERITY_ERROR = 0x0004;
-inline constexpr ERRORID PMERR_INVALID_HWND = 0x1001;
-inline constexpr ERRORID PMERR_INVALID_HMQ = 0x1002;
-inline constexpr ERRORID PMERR_PARAMETER_OUT_OF_RANGE = 0x1003;
-inline constexpr ERRORID PMERR_INVALID_FLAG = 0x1019;
-inline constexpr ERRORID PMERR_NO_MSG_QUEUE = 0x1036;
-inline constexpr ERRORID PMERR_NOT_IN_A_PM_SESSION = 0x1051;
-inline constexpr ERRORID PMERR_MSG_QUEUE_ALREADY_EXISTS = 0x1052;
-inline constexpr ERRORID PMERR_INVALID_HAB = 0x1053;
-inline constexpr ERRORID PMERR_WRONG_THREAD = 0x1054;  // the window belongs to another thread
-inline constexpr ERRORID PMERR_QUEUE_FULL = 0x1055;
-inline constexpr ERRORID PMERR_CLASS_NOT_FOUND = 0x1056;
-inline constexpr ERRORID PMERR_CREATE_REFUSED = 0x1057;  // WM_CREATE returned nonzero
-inline constexpr ERRORID PMERR_RECEIVER_GONE = 0x1058;   // the queue of a sent message ended
-inline constexpr ERRORID PMERR_INVALID_HPS = 0x207F;
-inline constexpr ERRORID PMERR_INVALID_HRGN = 0x2080;
-inline constexpr ERRORID PMERR_INV_RECT = 0x2081;
-inline constexpr ERRORID PMERR_INV_HDC = 0x2082;
-inline constexpr ERRORID PMERR_INV_DC_TYPE = 0x2083;     // not a memory device context
-inline constexpr ERRORID PMERR_HDC_BUSY = 0x2084;        // it still has a presentation space
-inline constexpr ERRORID PMERR_INV_INFO_TABLE = 0x2085;  // a bitmap header that does not add up
-inline constexpr ERRORID PMERR_INV_BITMAP_DIMENSION = 0x2086;
-inline constexpr ERRORID PMERR_INSUFFICIENT_MEMORY = 0x2087;
-inline constexpr ERRORID PMERR_INV_HBITMAP = 0x2088;
-inline constexpr ERRORID PMERR_CLIPBRD_NOT_OPEN = 0x1059;  // not open on the calling thread
-inline constexpr ERRORID PMERR_CLIPBRD_BUSY = 0x105A;      // open on another thread
-inline constexpr ERRORID PMERR_INV_CLIPBRD_FORMAT = 0x105B;
-inline constexpr ERRORID PMERR_DESKTOP_TAKEN = 0x10F0;       // another process hosts the desktop
-inline constexpr ERRORID PMERR_RESOURCE_NOT_FOUND = 0x100A;  // no such resource in the module
+#define SEVERITY_ERROR PLATFORM_CONSTANT(ULONG, 0x0004)
+#define PMERR_INVALID_HWND PLATFORM_CONSTANT(ERRORID, 0x1001)
+#define PMERR_INVALID_HMQ PLATFORM_CONSTANT(ERRORID, 0x1002)
+#define PMERR_PARAMETER_OUT_OF_RANGE PLATFORM_CONSTANT(ERRORID, 0x1003)
+#define PMERR_INVALID_FLAG PLATFORM_CONSTANT(ERRORID, 0x1019)
+#define PMERR_NO_MSG_QUEUE PLATFORM_CONSTANT(ERRORID, 0x1036)
+#define PMERR_NOT_IN_A_PM_SESSION PLATFORM_CONSTANT(ERRORID, 0x1051)
+#define PMERR_MSG_QUEUE_ALREADY_EXISTS PLATFORM_CONSTANT(ERRORID, 0x1052)
+#define PMERR_INVALID_HAB PLATFORM_CONSTANT(ERRORID, 0x1053)
+// The window belongs to another thread.
+#define PMERR_WRONG_THREAD PLATFORM_CONSTANT(ERRORID, 0x1054)
+#define PMERR_QUEUE_FULL PLATFORM_CONSTANT(ERRORID, 0x1055)
+#define PMERR_CLASS_NOT_FOUND PLATFORM_CONSTANT(ERRORID, 0x1056)
+#define PMERR_CREATE_REFUSED PLATFORM_CONSTANT(ERRORID, 0x1057)  // WM_CREATE returned nonzero
+#define PMERR_RECEIVER_GONE PLATFORM_CONSTANT(ERRORID, 0x1058)  // the queue of a sent message ended
+#define PMERR_INVALID_HPS PLATFORM_CONSTANT(ERRORID, 0x207F)
+#define PMERR_INVALID_HRGN PLATFORM_CONSTANT(ERRORID, 0x2080)
+#define PMERR_INV_RECT PLATFORM_CONSTANT(ERRORID, 0x2081)
+#define PMERR_INV_HDC PLATFORM_CONSTANT(ERRORID, 0x2082)
+#define PMERR_INV_DC_TYPE PLATFORM_CONSTANT(ERRORID, 0x2083)  // not a memory device context
+#define PMERR_HDC_BUSY PLATFORM_CONSTANT(ERRORID, 0x2084)     // it still has a presentation space
+// A bitmap header that does not add up.
+#define PMERR_INV_INFO_TABLE PLATFORM_CONSTANT(ERRORID, 0x2085)
+#define PMERR_INV_BITMAP_DIMENSION PLATFORM_CONSTANT(ERRORID, 0x2086)
+#define PMERR_INSUFFICIENT_MEMORY PLATFORM_CONSTANT(ERRORID, 0x2087)
+#define PMERR_INV_HBITMAP PLATFORM_CONSTANT(ERRORID, 0x2088)
+#define PMERR_CLIPBRD_NOT_OPEN PLATFORM_CONSTANT(ERRORID, 0x1059)  // not open on the calling thread
+#define PMERR_CLIPBRD_BUSY PLATFORM_CONSTANT(ERRORID, 0x105A)      // open on another thread
+#define PMERR_INV_CLIPBRD_FORMAT PLATFORM_CONSTANT(ERRORID, 0x105B)
+#define PMERR_DESKTOP_TAKEN PLATFORM_CONSTANT(ERRORID, 0x10F0)  // another process hosts the desktop
+// No such resource in the module.
+#define PMERR_RESOURCE_NOT_FOUND PLATFORM_CONSTANT(ERRORID, 0x100A)
 
 // ---- Anchor blocks ------------------------------------------------------------------------------
 // Initialises PM for the calling thread. The first process of the machine to call it hosts the
@@ -402,8 +407,8 @@ PLATFORM_API BOOL WinAlarm(HWND hwndDesktop, ULONG type);
 // (<platform/clipboard_image.h>). A thread opens it, changes it and closes it again; while it is
 // open there, other threads' WinOpenClipbrd fails at once (PMERR_CLIPBRD_BUSY) rather than
 // waiting, unless the thread that opened it belongs to a process that has ended.
-inline constexpr ULONG CF_BITMAP = 2;
-inline constexpr ULONG CFI_HANDLE = 0x0200;
+#define CF_BITMAP PLATFORM_CONSTANT(ULONG, 2)
+#define CFI_HANDLE PLATFORM_CONSTANT(ULONG, 0x0200)
 
 PLATFORM_API BOOL WinOpenClipbrd(HAB hab);
 PLATFORM_API BOOL WinCloseClipbrd(HAB hab);
@@ -418,7 +423,9 @@ PLATFORM_API BOOL WinSetClipbrdData(HAB hab, ULONG data, ULONG format, ULONG for
 // The bitmap handle on the open clipboard (CF_BITMAP), 0 when it holds none.
 PLATFORM_API ULONG WinQueryClipbrdData(HAB hab, ULONG format);
 
+#ifdef __cplusplus
 }  // extern "C"
+#endif
 
 // Dialogs and their controls.
 #include <platform/pm_dialogs.h>
