@@ -5,7 +5,6 @@
 include(CMakePackageConfigHelpers)
 
 set(ZENTRAVO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Zentravo)
-set(ZENTRAVO_PLATFORM_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/zentravo)
 
 # An installed program finds the libraries relative to itself, wherever the tree is unpacked.
 function(zentravo_install_rpath target dir)
@@ -25,19 +24,12 @@ install(TARGETS zentravo platform platform_headers EXPORT ZentravoTargets
 install(TARGETS tindrel platformctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 install(TARGETS kavrith RUNTIME DESTINATION ${ZENTRAVO_SERVER_DIR} COMPONENT runtime)
 
-# zentravo.h, and the platform headers it is used with (WinPostMsg and the window messages),
-# under include/zentravo/ so that the platform's generic folder name stays out of the shared
-# include folder.
-install(FILES ${PROJECT_SOURCE_DIR}/library/include/zentravo.h
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
-install(FILES
-        ${PROJECT_SOURCE_DIR}/platform/include/platform/pm.h
-        ${PROJECT_SOURCE_DIR}/platform/include/platform/pm_dialogs.h
-        ${PROJECT_SOURCE_DIR}/platform/include/platform/gpi.h
-        ${PROJECT_SOURCE_DIR}/platform/include/platform/os2def.h
-        ${PROJECT_SOURCE_DIR}/platform/include/platform/errors.h
-        ${PROJECT_SOURCE_DIR}/platform/include/platform/export.h
-        DESTINATION ${ZENTRAVO_PLATFORM_INCLUDE_DIR}/platform COMPONENT development)
+# The headers a game includes (cmake/GameHeaders.cmake).
+install(FILES ${ZENTRAVO_LIBRARY_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+        COMPONENT development)
+install(FILES ${ZENTRAVO_PLATFORM_HEADERS}
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${ZENTRAVO_PLATFORM_INCLUDE_SUBDIR}/platform
+        COMPONENT development)
 
 install(EXPORT ZentravoTargets NAMESPACE Zentravo:: DESTINATION ${ZENTRAVO_CMAKE_DIR}
         COMPONENT development)
