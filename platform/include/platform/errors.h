@@ -38,6 +38,7 @@ inline constexpr APIRET ERROR_QUE_INVALID_HANDLE = 337;
 inline constexpr APIRET ERROR_QUE_EMPTY = 342;
 inline constexpr APIRET ERROR_QUE_NAME_NOT_EXIST = 343;
 inline constexpr APIRET ERROR_SMG_SESSION_NOT_FOUND = 369;
+inline constexpr APIRET ERROR_SMG_NOT_PARENT = 460;
 inline constexpr APIRET ERROR_INVALID_ADDRESS = 487;
 inline constexpr APIRET ERROR_MOD_NOT_FOUND = 526;
 inline constexpr APIRET ERROR_TIMEOUT = 640;
