@@ -26,28 +26,31 @@ pixel_format_t withRedAndBlueExchanged(pixel_format_t record) {
 
 }  // namespace
 
-BufferFormat bufferFormatFor(int32_t depth, uint32_t bufferFlags) {
+BufferFormat bufferFormatFor(int32_t depthWord) {
     BufferFormat format;
+    const auto word = static_cast<uint32_t>(depthWord);
+    if (word & ~(KAVRITH_BUFFER_DEPTH | KAVRITH_BUFFER_BGR)) return format;
+    const auto depth = static_cast<int32_t>(word & KAVRITH_BUFFER_DEPTH);
     switch (depth) {
         case 8:
-            format = {true, 1, false, {}};
+            format = {true, depth, 1, false, {}};
             return format;  // palette indexes: no channels to exchange
         case 15:
-            format = {true, 2, true, kRecord15};
+            format = {true, depth, 2, true, kRecord15};
             break;
         case 16:
-            format = {true, 2, true, kRecord16};
+            format = {true, depth, 2, true, kRecord16};
             break;
         case 24:
-            format = {true, 3, true, kRecord24};
+            format = {true, depth, 3, true, kRecord24};
             break;
         case 32:
-            format = {true, 4, true, kRecord32};
+            format = {true, depth, 4, true, kRecord32};
             break;
         default:
             return format;
     }
-    if (bufferFlags & KAVRITH_BUFFER_BGR) format.record = withRedAndBlueExchanged(format.record);
+    if (word & KAVRITH_BUFFER_BGR) format.record = withRedAndBlueExchanged(format.record);
     return format;
 }
 

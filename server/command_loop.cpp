@@ -35,8 +35,9 @@ constexpr ULONG kClientCheckMs = 500;
 
 // Closes, as if it had sent KAVRITH_CLOSE, every client whose process has ended without
 // closing its link (a client that only closed its listener queue still runs and keeps it). What it
-// held (its record, its frame buffers, the display) is let go, and the screen goes back to the
-// desktop if this server's session was in front.
+// held (its record, its frame buffers, the display) is let go, whether the server's session is
+// in front or in the background, and the screen goes back to the desktop if this server's
+// session was in front.
 void closeGoneClients(CommandLoop& loop) {
     for (bool closedOne = true; closedOne && loop.running;) {
         closedOne = false;
@@ -49,7 +50,7 @@ void closeGoneClients(CommandLoop& loop) {
             request.address = link.record;
             request.record = reinterpret_cast<Kavrith_packet*>(static_cast<uintptr_t>(link.record));
             request.client = &link;
-            handleClose(loop, request);  // removes the link: the walk starts again
+            closeGoneClient(loop, request);  // removes the link: the walk starts again
             if (platform::foregroundSession() == platform::currentSession()) DosSelectSession(0);
             closedOne = true;
             break;

@@ -23,6 +23,13 @@ void ModeSwitchLock::request() {
     if (created_) held_ = true;
 }
 
+bool ModeSwitchLock::tryRequest() {
+    std::lock_guard guard(lock_);
+    if (!created_ || held_) return false;
+    held_ = true;
+    return true;
+}
+
 void ModeSwitchLock::release() {
     std::lock_guard guard(lock_);
     held_ = false;

@@ -19,6 +19,8 @@ class ModeSwitchLock {
     void close();
     // Waits until the lock is free, then holds it. Returns at once when it is closed.
     void request();
+    // Holds the lock if it is free now; false when it is held (or closed).
+    bool tryRequest();
     // Frees the lock, whichever thread holds it; freeing a free lock changes nothing.
     void release();
 

@@ -33,6 +33,9 @@ void answer(const Request& request);
 
 void handleInit(CommandLoop& loop, const Request& request);
 void handleClose(CommandLoop& loop, const Request& request);
+// Closes the link of a client whose process has ended, as its KAVRITH_CLOSE would, but without
+// waiting for the session to come back to the front: nothing may ever bring it back.
+void closeGoneClient(CommandLoop& loop, const Request& request);
 void handleSetMode(CommandLoop& loop, const Request& request);
 void handleDestroyDisplay(CommandLoop& loop, const Request& request);
 void handleAttachBuffer(CommandLoop& loop, const Request& request);

@@ -13,12 +13,12 @@ namespace kavrith {
 void handleAttachBuffer(CommandLoop& loop, const Request& request) {
     const Kavrith_attachView attach = snapshot(request.record->attach);
     request.record->attach.bufferDC = 0;
-    const BufferFormat format = bufferFormatFor(attach.bufferDepth, attach.bufferFlags);
+    const BufferFormat format = bufferFormatFor(attach.bufferDepth);
     const uint64_t bytes =
         format.supported ? bufferBytes(attach.bufferWidth, attach.bufferHeight, format) : 0;
     if (bytes == 0) {
         logLine("Video buffer of %dx%d %dbpp cannot be shown.\n", attach.bufferWidth,
-                attach.bufferHeight, attach.bufferDepth);
+                attach.bufferHeight, format.supported ? format.depth : attach.bufferDepth);
         answer(request);
         return;
     }
@@ -32,8 +32,8 @@ void handleAttachBuffer(CommandLoop& loop, const Request& request) {
     }
     pixel_format_t record = format.record;
     MGLDC* dc = MGL_createCustomDC(
-        attach.bufferWidth, attach.bufferHeight, attach.bufferDepth,
-        format.hasRecord ? &record : nullptr, format.bytesPerPixel * attach.bufferWidth,
+        attach.bufferWidth, attach.bufferHeight, format.depth, format.hasRecord ? &record : nullptr,
+        format.bytesPerPixel * attach.bufferWidth,
         reinterpret_cast<void*>(static_cast<uintptr_t>(attach.bufferAddress)), 0);
     if (!dc) {
         logLine("Could not wrap the video buffer.  Reason reported by MGL:\n==> %s\n",

@@ -40,16 +40,45 @@ void markInitFailed(Kavrith_packet* record) {
     record->init.listenerQueueName[0] = '\0';
 }
 
+enum class Wait { forFront, never };
+
 // Gives the mode's display context and MGL's hold on the screen back, under the lock that
-// mode switches take.
-void releaseDisplay() {
-    mode_switching_mux.request();
+// mode switches take. With Wait::never it does not wait for that lock: while the session is in
+// the background its switch-away holds the lock until the session is back in front, which may
+// never happen, and the display is given back in the background then.
+void releaseDisplay(Wait wait = Wait::forFront) {
+    bool held = true;
+    if (wait == Wait::forFront)
+        mode_switching_mux.request();
+    else
+        held = mode_switching_mux.tryRequest();
     if (mglhdc) MGL_destroyDC(mglhdc);
     mglhdc = nullptr;
     raisePriority();
     MGL_exit();
     regularPriority();
-    mode_switching_mux.release();
+    if (held) mode_switching_mux.release();
+}
+
+// KAVRITH_CLOSE, and the close of a client that has gone.
+void closeLink(CommandLoop& loop, const Request& request, Wait wait) {
+    releaseDisplay(wait);
+    logLine("Shutdown received!\n");
+
+    // Frame buffers the client never detached go with it.
+    for (const BufferContext& context : loop.buffers.takeAll(request.address)) {
+        MGL_destroyDC(context.dc);
+        unmapShared(context.address);
+    }
+    const ClientLink link = *request.client;
+    loop.clients.remove(request.address);
+    DosCloseQueue(link.notifyQueue);
+    DosPostEventSem(link.replySem);
+    DosCloseEventSem(link.replySem);
+    mode_switching_mux.close();
+
+    if (--loop.clientCount <= 0) loop.running = false;
+    unmapShared(request.address);
 }
 
 // A record initialised again stays one client: what its earlier KAVRITH_INIT took (the handles,
@@ -141,23 +170,11 @@ void handleInit(CommandLoop& loop, const Request& request) {
 }
 
 void handleClose(CommandLoop& loop, const Request& request) {
-    releaseDisplay();
-    logLine("Shutdown received!\n");
+    closeLink(loop, request, Wait::forFront);
+}
 
-    // Frame buffers the client never detached go with it.
-    for (const BufferContext& context : loop.buffers.takeAll(request.address)) {
-        MGL_destroyDC(context.dc);
-        unmapShared(context.address);
-    }
-    const ClientLink link = *request.client;
-    loop.clients.remove(request.address);
-    DosCloseQueue(link.notifyQueue);
-    DosPostEventSem(link.replySem);
-    DosCloseEventSem(link.replySem);
-    mode_switching_mux.close();
-
-    if (--loop.clientCount <= 0) loop.running = false;
-    unmapShared(request.address);
+void closeGoneClient(CommandLoop& loop, const Request& request) {
+    closeLink(loop, request, Wait::never);
 }
 
 }  // namespace kavrith

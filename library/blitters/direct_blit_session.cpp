@@ -1,7 +1,6 @@
 // The session's direct blit routines: each fills a blit context from the client record, the
 // region entry and linebuffer, and runs the blit of its name between acquiring and releasing the
 // screen through DIVE.
-#include <kavrith/protocol.h>
 #include <platform/dive.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include "blitters/direct_blitters.h"
 #include "blitters/regions.h"
 #include "session/client.h"
+#include "session/palette.h"
 
 namespace {
 
@@ -25,10 +25,8 @@ ULONG blitSessionRegion(LONG index, DirectBlitFn blit) {
     BlitContext c;
     c.screen = BlitScreen{mglclient.screenBuffer, toInt(mglclient.screenPitch),
                           toInt(mglclient.screenHeight), mglclient.screenBits};
-    const auto* packet = static_cast<const Kavrith_packet*>(mglclient.packet.get());
     c.frame = BlitFrame{mglclient.frameBuffer, mglclient.frameWidth, mglclient.frameHeight,
-                        static_cast<uint32_t>(std::max(mglclient.frameDepth, 0)),
-                        packet ? packet->state.palette : nullptr};
+                        static_cast<uint32_t>(std::max(mglclient.frameDepth, 0)), livePalette()};
     c.region = region;
     c.xMap = region.xOffsetMap;
     c.yMap = region.yOffsetMap;

@@ -1,7 +1,6 @@
 // Grabbing the mouse, relative mode and moving the pointer.
 #include "input/mouse_control.h"
 
-#include <kavrith/protocol.h>
 #include <platform/dos.h>
 #include <platform/pm.h>
 
@@ -26,20 +25,11 @@ int32_t savedMouseRegion[4] = {0, 0, 0, 0};
 // the whole desktop back instead of writing zeros, which would pin it to one pixel.
 bool savedMouseRegionRead = false;
 
-// The pointer position goes to the server with the whole packet, without waiting.
-void sendPointerToServer(int32_t x, int32_t y) {
-    Kavrith_packet* packet = Kavrith_record();
-    if (!packet) return;
-    packet->state.mouseX = x;
-    packet->state.mouseY = y;
-    Kavrith_post(KAVRITH_SET_MOUSE_POS);
-}
-
 }  // namespace
 
 void recenterPointer() {
     if (sharedLoad(mglclient.fullScreenActive)) {
-        sendPointerToServer(sharedLoad(mglclient.fsWidth) / 2, sharedLoad(mglclient.fsHeight) / 2);
+        Kavrith_postPointer(sharedLoad(mglclient.fsWidth) / 2, sharedLoad(mglclient.fsHeight) / 2);
         return;
     }
     WinSetPointerPos(HWND_DESKTOP, PMCenterX.load(), PMCenterY.load());
@@ -89,7 +79,7 @@ extern "C" void KVC_setMouseModeRelative(int32_t relative) {
 
 extern "C" void KVC_setMousePosition(int32_t x, int32_t y) {
     if (sharedLoad(mglclient.fullScreenActive)) {
-        sendPointerToServer(x, y);
+        Kavrith_postPointer(x, y);
         return;
     }
     WinSetPointerPos(HWND_DESKTOP, x, y);

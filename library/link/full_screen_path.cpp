@@ -5,6 +5,7 @@
 #include "session/client.h"
 #include "session/frame_format.h"
 #include "session/mutex_hold.h"
+#include "session/palette.h"
 #include "session/presentation_path.h"
 
 namespace {
@@ -18,6 +19,9 @@ void regionOffUnderneath() {
 bool regionChangedUnderneath(LONG n, const POINTL& at, const SWP& pos) {
     return windowPath().regionChanged(n, at, pos);
 }
+void repaintUnderneath() {
+    windowPath().repaint();
+}
 void detachUnderneath() {
     windowPath().detachFrame();
 }
@@ -28,7 +32,7 @@ void detachUnderneath() {
 void presentThroughServer() {
     Kavrith_packet* packet = Kavrith_record();
     if (!packet) return;
-    if (sharedLoad(mglclient.paletteChanged)) Kavrith_post(KAVRITH_SET_PALETTE);
+    if (takePaletteChange()) Kavrith_postPalette();
     // The blit's fields share their bytes with the other requests' fields: they are written
     // under the lock that the request itself takes (it nests), so a re-selection running on
     // another thread never sees them half way.
@@ -61,6 +65,6 @@ void presentThroughServer() {
 
 }  // namespace
 
-const PresentationPath kFullScreenPath{attachUnderneath, regionOffUnderneath,
+const PresentationPath kFullScreenPath{attachUnderneath,        regionOffUnderneath,
                                        regionChangedUnderneath, presentThroughServer,
-                                       detachUnderneath};
+                                       repaintUnderneath,       detachUnderneath};

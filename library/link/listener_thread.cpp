@@ -31,16 +31,15 @@ void switched(uint32_t value) {
         WinPostMsg(sharedLoad(mglclient.hwndClient), WM_PRESENT, nullptr, nullptr);
 }
 
-// Reads notifications until the queue fails; the code that ended the loop.
-APIRET listen(HEV ready) {
+// Reads notifications from the queue until it fails; the code that ended the loop.
+APIRET listen(HQUEUE queue, HEV ready) {
     ServerInput input(postRecenter);
     for (;;) {
         REQUESTDATA request{};
         ULONG length = 0;
         PVOID data = nullptr;
         BYTE priority = 0;
-        APIRET rc = DosReadQueue(sharedLoad(mglclient.listenerQueue), &request, &length, &data, 0,
-                                 DCWW_NOWAIT, &priority, ready);
+        APIRET rc = DosReadQueue(queue, &request, &length, &data, 0, DCWW_NOWAIT, &priority, ready);
         if (rc == ERROR_QUE_EMPTY) {
             rc = DosWaitEventSem(ready, kPollMs);
             if (rc == ERROR_TIMEOUT && sharedLoad(mglclient.fullScreenActive)) {
@@ -74,6 +73,9 @@ APIRET listen(HEV ready) {
 }  // namespace
 
 void ClientListenerThread(ULONG) {
+    // The queue of the link that started this thread: a listener that outlives its link (left
+    // in the client's callback when the link closed) must not read the next link's queue.
+    const HQUEUE queue = sharedLoad(mglclient.listenerQueue);
     DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 0, 0);
     char name[kReadySemNameSize] = {};
     Kavrith_clientObjectName(KAVRITH_LISTENER_READY_SEM_PREFIX, mglclient.className, name,
@@ -83,12 +85,12 @@ void ClientListenerThread(ULONG) {
         kvcLog("Listener thread could not establish semaphore. RC = %ld\n", static_cast<long>(rc));
         return;
     }
-    const APIRET rc = listen(ready);
+    const APIRET rc = listen(queue, ready);
     // A listener ended from outside (DosKillThread) leaves without the end steps.
     if (rc != ERROR_INTERRUPT) {
         kvcLog("Client listener queue has shut down.  DosReadQueue rc=%ld.\n",
                static_cast<long>(rc));
-        Kavrith_listenerEnded();
+        Kavrith_listenerEnded(queue);
     }
     DosCloseEventSem(ready);
 }

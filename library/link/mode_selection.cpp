@@ -41,7 +41,7 @@ Mode currentMode() {
 void sendPaletteForNewMode() {
     if (mglclient.frameDepth != 8) return;
     sharedStore(mglclient.paletteChanged, 1);
-    Kavrith_post(KAVRITH_SET_PALETTE);
+    Kavrith_postPalette();
 }
 
 // A request of the re-selection that was not answered: after a switch away the re-selection
@@ -58,8 +58,7 @@ void clearModeFlags(Kavrith_packet* packet) {
 }
 
 void closeAfterFailedSelection() {
-    Kavrith_synchronous_command(KAVRITH_CLOSE, kKavrithRequestLength[KAVRITH_CLOSE],
-                                Kavrith_record());
+    Kavrith_sendClose();
     DosSelectSession(0);
     Kavrith_closeLink();
     // The session goes on in the window: the link is down and no request goes to the closed
@@ -68,6 +67,14 @@ void closeAfterFailedSelection() {
     sharedStore(MGLup, 0);
     sharedStore(mglclient.reselectPending, 0);
     sharedStore(mglclient.presentSuspended, 0);
+}
+
+// The server answered the attach without a device context (it could not map or wrap the frame):
+// the mode would stay black, so the link is closed as after a failed selection and the session
+// goes on in the window.
+void frameRefused() {
+    kvcLog("Kavrith could not take the video buffer.\n");
+    closeAfterFailedSelection();
 }
 
 }  // namespace
@@ -101,19 +108,23 @@ Negotiation Kavrith_negotiateMode() {
     return Negotiation::none;
 }
 
-CommandOutcome Kavrith_attachFrame() {
+CommandOutcome Kavrith_attachFrame(uint32_t* bufferDC) {
+    *bufferDC = 0;
     Kavrith_packet* packet = Kavrith_record();
     const MutexHold fields(sharedLoad(sync_command_mux));
     packet->attach.bufferAddress = mglclient.frameBuffer.value;
     packet->attach.bufferWidth = mglclient.frameWidth;
     packet->attach.bufferHeight = mglclient.frameHeight;
-    packet->attach.bufferDepth = mglclient.frameDepth;
     // "BGR3" and "BGR4" frames keep their colours: the server swaps red and blue for them.
     const uint32_t fourcc = mglclient.frameFourcc;
     const bool blueFirst = fourcc == FOURCC_BGR3 || fourcc == FOURCC_BGR4;
-    packet->attach.bufferFlags = blueFirst ? KAVRITH_BUFFER_BGR : 0;
-    return Kavrith_synchronous_command(KAVRITH_ATTACH_BUFFER,
-                                       kKavrithRequestLength[KAVRITH_ATTACH_BUFFER], packet);
+    packet->attach.bufferDepth =
+        static_cast<int32_t>(mglclient.frameDepth | (blueFirst ? KAVRITH_BUFFER_BGR : 0));
+    packet->attach.bufferDC = 0;
+    const CommandOutcome outcome = Kavrith_synchronous_command(
+        KAVRITH_ATTACH_BUFFER, kKavrithRequestLength[KAVRITH_ATTACH_BUFFER], packet);
+    if (outcome == CommandOutcome::answered) *bufferDC = packet->attach.bufferDC;
+    return outcome;
 }
 
 void Kavrith_reselectMode() {
@@ -131,7 +142,10 @@ void Kavrith_reselectMode() {
     if (first.width != 0 && first == current) {
         kvcLog("Found FS mode %d x %d %dbpp.\n", first.width, first.height, first.depth);
         kvcLog("Full screen video mode change not needed.\n");
-        if (interrupted(send(KAVRITH_DETACH_BUFFER)) || interrupted(Kavrith_attachFrame())) return;
+        uint32_t dc = 0;
+        if (interrupted(send(KAVRITH_DETACH_BUFFER)) || interrupted(Kavrith_attachFrame(&dc)))
+            return;
+        if (!dc) return frameRefused();
         sharedStore(mglclient.reselectPending, 0);
         sharedStore(mglclient.presentSuspended, 0);
         return;
@@ -150,7 +164,9 @@ void Kavrith_reselectMode() {
             break;
     }
     sendPaletteForNewMode();
-    if (interrupted(Kavrith_attachFrame())) return;
+    uint32_t dc = 0;
+    if (interrupted(Kavrith_attachFrame(&dc))) return;
+    if (!dc) return frameRefused();
     sharedStore(mglclient.reselectPending, 0);
     sharedStore(mglclient.presentSuspended, 0);
 }

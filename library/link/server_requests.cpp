@@ -12,11 +12,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 
 #include "link/link.h"
 #include "session/client.h"
 #include "session/mutex_hold.h"
+#include "session/palette.h"
 
 namespace {
 
@@ -102,6 +104,20 @@ CommandOutcome awaitAnswer(HEV sem, uint64_t answer, ULONG request) {
     }
 }
 
+// Writes an asynchronous request that the server answers with a post (counted as owed), after
+// fill has put its fields into the record; both under sendLock, so that the fields are those of
+// this request when it is numbered and written.
+template <typename Fill>
+void post(ULONG request, Fill fill) {
+    auto* packet = Kavrith_record();
+    if (!packet) return;
+    const std::lock_guard lock(sendLock);
+    fill(*packet);
+    if (DosWriteQueue(sharedLoad(mglclient.commandQueue), request, kKavrithRequestLength[request],
+                      packet, 0) == NO_ERROR)
+        ++answersOwed;
+}
+
 }  // namespace
 
 void Kavrith_setAnswerLimit(ULONG ms) {
@@ -132,6 +148,7 @@ CommandOutcome Kavrith_synchronous_command(ULONG request, ULONG length, void* da
             sharedStore(mglclient.fullScreenActive, 0);
             sharedStore(MGLup, 0);
             kvcLog("Error (%ld) writing to Kavrith command queue.\n", static_cast<long>(rc));
+            Kavrith_endServer();
             return CommandOutcome::failed;
         }
         answer = ++answersOwed;
@@ -139,27 +156,38 @@ CommandOutcome Kavrith_synchronous_command(ULONG request, ULONG length, void* da
     return awaitAnswer(sem, answer, request);
 }
 
-void Kavrith_post(ULONG request) {
-    auto* packet = Kavrith_record();
-    if (!packet) return;
-    const std::lock_guard lock(sendLock);
-    if (DosWriteQueue(sharedLoad(mglclient.commandQueue), request, kKavrithRequestLength[request],
-                      packet, 0) == NO_ERROR)
-        ++answersOwed;
+void Kavrith_postPalette() {
+    const MutexHold fields(sharedLoad(sync_command_mux));
+    if (!fields.held()) return;  // no link
+    uint8_t palette[kPaletteBytes];
+    copyPalette(palette);
+    post(KAVRITH_SET_PALETTE, [&](Kavrith_packet& packet) {
+        std::memcpy(packet.state.palette, palette, sizeof palette);
+    });
+}
+
+void Kavrith_postPointer(int32_t x, int32_t y) {
+    post(KAVRITH_SET_MOUSE_POS, [x, y](Kavrith_packet& packet) {
+        packet.state.mouseX = x;
+        packet.state.mouseY = y;
+    });
 }
 
 APIRET Kavrith_pollInput() {
     return DosWriteQueue(sharedLoad(mglclient.commandQueue), KAVRITH_POLL_INPUT, 0, nullptr, 0);
 }
 
-void Kavrith_listenerEnded() {
+void Kavrith_listenerEnded(HQUEUE queue) {
+    // A listener of an earlier link (one that was left to end by itself) has nothing to say
+    // about this one.
+    if (!queue || sharedLoad(mglclient.listenerQueue) != queue) return;
     stopWaiting.store(true);
     Kavrith_wakeWaiter();
     // With its queue still open the listener did not end because the link was closed: its poll
     // found the server gone. No request may have been waiting to notice (one that was abandoned
     // when the server's session ended leaves the link looking in front), so the link is marked
     // failed here and the next toggle starts a new server.
-    if (sharedLoad(mglclient.listenerQueue)) Kavrith_markFailed();
+    Kavrith_markFailed();
 }
 
 void Kavrith_wakeWaiter() {
@@ -173,6 +201,7 @@ void Kavrith_markFailed() {
     DosSelectSession(0);
     sharedStore(mglclient.fullScreenActive, 0);
     sharedStore(MGLup, 0);
+    Kavrith_endServer();
 }
 
 Kavrith_packet* Kavrith_record() {

@@ -13,21 +13,37 @@ T takeHandle(T& word) {
     return std::atomic_ref<T>(word).exchange(0);
 }
 
+// How long the listener is given to end by itself once its queue is closed, and then once it
+// has been asked to end at its next platform wait.
+constexpr ULONG kListenerEndMs = 2000;
+constexpr ULONG kListenerKilledMs = 2000;
+constexpr ULONG kListenerLookMs = 10;
+
+// Waits up to the limit for the thread to end; true when it has.
+bool threadEnds(TID tid, ULONG limitMs) {
+    for (ULONG waited = 0;; waited += kListenerLookMs) {
+        TID t = tid;
+        if (DosWaitThread(&t, DCWW_NOWAIT) != ERROR_BUSY) return true;
+        if (waited >= limitMs) return false;
+        DosSleep(kListenerLookMs);
+    }
+}
+
 }  // namespace
 
 void Kavrith_endListener() {
-    TID tid = takeHandle(mglclient.listenerTid);
+    const TID tid = takeHandle(mglclient.listenerTid);
     if (!tid || tid == DosQueryThreadId()) return;  // a listener ends itself once its queue closes
     // With its queue closed the listener ends at its next read (within its 500 ms wait); one
-    // that is held elsewhere (in the client's input callback, or waiting for reinit_mutex) is
-    // ended from outside after two seconds.
-    for (int i = 0; i < 200; ++i) {
-        TID waited = tid;
-        if (DosWaitThread(&waited, DCWW_NOWAIT) != ERROR_BUSY) return;
-        DosSleep(10);
-    }
+    // that is held elsewhere (waiting for reinit_mutex, or in the client's input callback) is
+    // ended from outside, at its next platform wait. One that the client's callback holds for
+    // good (blocked on the game's own lock) never gets there: it is left, and ends by itself
+    // when the callback returns, on its closed queue, touching nothing of a later link.
+    if (threadEnds(tid, kListenerEndMs)) return;
     DosKillThread(tid);
-    DosWaitThread(&tid, DCWW_WAIT);
+    if (threadEnds(tid, kListenerKilledMs)) return;
+    kvcLog("Client listener thread (%ld) did not end; it is left to end by itself.\n",
+           static_cast<long>(tid));
 }
 
 void Kavrith_closeLink() {
@@ -43,6 +59,16 @@ void Kavrith_releaseFailedLink() {
     if (sharedLoad(mglclient.listenerTid) || sharedLoad(mglclient.commandQueue) ||
         sharedLoad(mglclient.listenerQueue) || sharedLoad(mglclient.wakeupSem))
         Kavrith_closeLink();
+    Kavrith_endServer();
+}
+
+void Kavrith_sendClose() {
+    const CommandOutcome outcome = Kavrith_synchronous_command(
+        KAVRITH_CLOSE, kKavrithRequestLength[KAVRITH_CLOSE], Kavrith_record());
+    if (outcome == CommandOutcome::answered)
+        Kavrith_useServer(0, 0);
+    else
+        Kavrith_endServer();
 }
 
 void Kavrith_shutdown() {
@@ -59,7 +85,7 @@ void Kavrith_shutdown() {
     kvcLog("Telling Kavrith to shut down video mode.\n");
     send(KAVRITH_DESTROY_DISPLAY);
     kvcLog("Telling Kavrith itself to shut down.\n");
-    send(KAVRITH_CLOSE);
+    Kavrith_sendClose();
 
     kvcLog("Free up video buffer and shared packet storage.\n");
     // The client may still finish the frame it is drawing: the blocks are freed when the next

@@ -12,6 +12,7 @@
 #include "session/client.h"
 #include "session/frame_format.h"
 #include "session/mutex_hold.h"
+#include "session/palette.h"
 #include "session/presentation_path.h"
 #include "session/window.h"
 
@@ -68,8 +69,9 @@ bool buildRegions(LONG n, const POINTL& at, const SWP& pos) {
     return true;
 }
 
-// One pass of the chosen blitter per valid region, under offsetmapmux.
-void presentDirect() {
+// One pass of the chosen blitter per valid region, under offsetmapmux. The blitters read the
+// palette as it is at the blit.
+void repaintDirect() {
     const MutexHold hold(offsetmapmux);
     const BlitRoutine routine = DiveBlitRoutine;
     if (!routine) return;
@@ -77,8 +79,13 @@ void presentDirect() {
     for (int32_t i = 0; i < validRegions; ++i) routine(i);
 }
 
+void presentDirect() {
+    takePaletteChange();
+    repaintDirect();
+}
+
 }  // namespace
 
 // The regions describe the frame and the region: both off means none is valid.
-const PresentationPath kDirectPath{attachDirect, discardRegions, buildRegions, presentDirect,
-                                   discardRegions};
+const PresentationPath kDirectPath{attachDirect,  discardRegions, buildRegions,
+                                   presentDirect, repaintDirect,  discardRegions};

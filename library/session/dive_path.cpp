@@ -9,6 +9,7 @@
 #include "session/client.h"
 #include "session/frame_format.h"
 #include "session/mutex_hold.h"
+#include "session/palette.h"
 #include "session/presentation_path.h"
 #include "session/window.h"
 
@@ -65,13 +66,23 @@ bool setUpDive(LONG n, const POINTL& at, const SWP& pos) {
                             reinterpret_cast<PSETUP_BLITTER>(&mglclient.blitSetup)) == NO_ERROR;
 }
 
-// One blit of the whole image under offsetmapmux.
-void presentDive() {
+// One blit of the whole image under offsetmapmux; UseDiveBlitter gives DIVE the palette first
+// while a change is pending.
+void repaintDive() {
     const MutexHold hold(offsetmapmux);
     const BlitRoutine routine = DiveBlitRoutine;
     if (!routine) return;
     const UnorderedFrameReads frameReads;
     routine(0);
+}
+
+void presentDive() {
+    if (takePaletteChange()) {
+        uint8_t palette[kPaletteBytes];
+        copyPalette(palette);
+        DiveSetSourcePalette(sharedLoad(mglclient.hDive), 0, 256, palette);
+    }
+    repaintDive();
 }
 
 // DIVE's blitter off and its image buffer freed: the frame buffer is about to go.
@@ -84,4 +95,5 @@ void detachDive() {
 
 }  // namespace
 
-const PresentationPath kDivePath{attachDive, diveOff, setUpDive, presentDive, detachDive};
+const PresentationPath kDivePath{attachDive,  diveOff,     setUpDive,
+                                 presentDive, repaintDive, detachDive};

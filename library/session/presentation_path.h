@@ -17,8 +17,12 @@ struct PresentationPath {
     // the desktop and its size in pos: sets the path up for them. False when the path refused
     // the set-up. offsetmapmux is held.
     bool (*regionChanged)(LONG n, const POINTL& at, const SWP& pos);
-    // Shows the frame once (WM_PRESENT, WM_PAINT); takes the locks it needs itself.
+    // Shows the frame once for WM_PRESENT, taking a palette change with it
+    // (takePaletteChange); takes the locks it needs itself.
     void (*present)();
+    // Shows the frame again for WM_PAINT. A palette change is sent along while one is pending
+    // but not taken: it stays for the next present, whichever path that takes.
+    void (*repaint)();
     // Lets go of the frame buffer before it is freed (KVC_reinit). offsetmapmux is held.
     void (*detachFrame)();
 };

@@ -8,6 +8,7 @@
 #include "session/blitter_choice.h"
 #include "session/client.h"
 #include "session/frame_format.h"
+#include "session/palette.h"
 #include "session/session_lifecycle.h"
 #include "session/session_memory.h"
 #include "session/window.h"
@@ -38,6 +39,7 @@ extern "C" int32_t KVC_init(int32_t width, int32_t height, int32_t depth, uint32
                             int32_t customModes, int32_t joystick) {
     endEarlierSession();
     std::memset(static_cast<void*>(&mglclient), 0, sizeof(mglclient));
+    clearPalette();
 
     DosCreateEventSem(nullptr, &mglclient.tickSem, 0, FALSE);
     DosCreateEventSem(nullptr, &mglclient.frameSem, 0, FALSE);

@@ -1,20 +1,10 @@
 // Changing the shown part of the frame and the 8-bit palette while the session runs.
-#include <kavrith/protocol.h>
 #include <platform/pm.h>
 
 #include "link/link.h"
 #include "session/client.h"
 #include "session/frame_format.h"
-
-namespace {
-
-uint8_t* paletteEntry(int32_t index) {
-    if (index < 0 || index > 255 || !mglclient.packet) return nullptr;
-    auto* packet = static_cast<Kavrith_packet*>(mglclient.packet.get());
-    return packet->state.palette + 4 * index;
-}
-
-}  // namespace
+#include "session/palette.h"
 
 extern "C" void KVC_setViewPort(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t force) {
     const Viewport old = currentViewport();
@@ -43,19 +33,21 @@ extern "C" void KVC_setViewPort(int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
     }
 }
 
+// The palette is the library's own (session/palette.h): the game's thread never writes the
+// server's request record. The flag is raised after the entry is stored, so whoever takes the
+// flag finds the entry.
 extern "C" void KVC_setColor(int32_t index, int32_t red, int32_t green, int32_t blue) {
-    uint8_t* entry = paletteEntry(index);
-    if (!entry) return;
-    entry[0] = static_cast<uint8_t>(blue);
-    entry[1] = static_cast<uint8_t>(green);
-    entry[2] = static_cast<uint8_t>(red);
+    if (!mglclient.packet) return;  // no session
+    if (!setPaletteEntry(index, static_cast<uint8_t>(red), static_cast<uint8_t>(green),
+                         static_cast<uint8_t>(blue)))
+        return;
     sharedStore(mglclient.paletteChanged, 1);
 }
 
 extern "C" void KVC_getColor(int32_t index, int32_t* red, int32_t* green, int32_t* blue) {
-    const uint8_t* entry = paletteEntry(index);
-    if (!entry) return;
-    if (red) *red = entry[2];
-    if (green) *green = entry[1];
-    if (blue) *blue = entry[0];
+    uint32_t entry = 0;
+    if (!mglclient.packet || !paletteEntry(index, &entry)) return;
+    if (red) *red = static_cast<int32_t>(entry >> 16 & 0xFF);
+    if (green) *green = static_cast<int32_t>(entry >> 8 & 0xFF);
+    if (blue) *blue = static_cast<int32_t>(entry & 0xFF);
 }

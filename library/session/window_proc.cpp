@@ -48,14 +48,13 @@ MRESULT created(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT paint(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (!sharedLoad(mglclient.presentSuspended)) windowPath().present();
+    if (!sharedLoad(mglclient.presentSuspended)) windowPath().repaint();
     return defaultProcessing(hwnd, msg, mp1, mp2);
 }
 
 MRESULT present(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (sharedLoad(mglclient.presentSuspended)) return nullptr;
     activePath().present();
-    sharedStore(mglclient.paletteChanged, 0);
     if (const HEV sem = sharedLoad(mglclient.presentSem)) DosPostEventSem(sem);
     return defaultProcessing(hwnd, msg, mp1, mp2);
 }

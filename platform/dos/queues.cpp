@@ -62,8 +62,11 @@ APIRET DosCreateQueue(PHQUEUE phq, ULONG priority, PCSZ name) {
     MachineSegment* m = machine();
     if (!m) return ERROR_PLATFORM_NO_MACHINE;
     MachineLock lock;
+    // A queue of this name whose owner has died is closed now rather than when the death is
+    // noticed: the name is free for the next owner at once.
     for (Queue& q : m->queues)
-        if (q.h.live && sameName(q.h.name, name)) return ERROR_QUE_DUPLICATE;
+        if (q.h.live && sameName(q.h.name, name) && !reapIfGone(*m, q.h.creatorSlot))
+            return ERROR_QUE_DUPLICATE;
     for (int i = 0; i < kMaxQueues; ++i) {
         Queue& q = m->queues[i];
         if (q.h.live) continue;

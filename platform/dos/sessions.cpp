@@ -3,8 +3,11 @@
 #include <link.h>
 #include <platform/dos.h>
 #include <platform/machine.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +18,7 @@
 
 #include "internal/machine.h"
 #include "internal/wait.h"
+#include "machine_attachment.h"
 
 extern char** environ;
 
@@ -95,6 +99,78 @@ bool sessionAlive(const Session& s) {
     line[got] = '\0';
     const char* close = std::strrchr(line, ')');
     return close && close[1] == ' ' && close[2] != 'Z' && close[2] != 'X';
+}
+
+// How long a program asked to end (SIGTERM) may take before it is ended by force, and how long
+// the end by force may take to be seen.
+constexpr int kStopGraceMs = 1000;
+constexpr int kKillWaitMs = 5000;
+
+// Waits until the process behind the pidfd has ended; false when the limit passed first.
+bool waitForEnd(int pidfd, int limitMs) {
+    pollfd p{pidfd, POLLIN, 0};
+    return poll(&p, 1, limitMs) == 1;
+}
+
+int sendSignal(int pidfd, int signal) {
+    return static_cast<int>(syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0));
+}
+
+// Ends the process: asked first, then forced. SIGCONT lets a stopped process receive the
+// request at all (a stopped process takes SIGKILL as it is). The pidfd names the process
+// itself, so a pid that was reused in the meantime is never signalled.
+bool endProcess(int pidfd) {
+    sendSignal(pidfd, SIGTERM);
+    sendSignal(pidfd, SIGCONT);
+    if (waitForEnd(pidfd, kStopGraceMs)) return true;
+    sendSignal(pidfd, SIGKILL);
+    return waitForEnd(pidfd, kKillWaitMs);
+}
+
+// The sessions that a stop of this scope and id reaches, each with a pidfd of its process; the
+// machine lock is held. Sessions whose process has ended already are marked ended on the way.
+struct StopTarget {
+    uint32_t pid;
+    int pidfd;
+};
+APIRET findStopTargets(MachineSegment& m, ULONG scope, ULONG sessionId,
+                       std::vector<StopTarget>& targets) {
+    const uint32_t self = currentSession();
+    auto take = [&](uint32_t id) -> APIRET {
+        Session& s = m.sessions[id];
+        if (!sessionAlive(s)) {
+            endSessionsOf(m, s.pid);
+            return ERROR_SMG_SESSION_NOT_FOUND;
+        }
+        if (s.parentSession != self) return ERROR_SMG_NOT_PARENT;
+        const int fd = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(s.pid), 0));
+        if (fd < 0) {  // gone between the look and now
+            endSessionsOf(m, s.pid);
+            return ERROR_SMG_SESSION_NOT_FOUND;
+        }
+        targets.push_back({s.pid, fd});
+        return NO_ERROR;
+    };
+    if (scope == STOP_SESSION_SPECIFIED) {
+        if (sessionId == 0 || sessionId >= static_cast<ULONG>(kMaxSessions))
+            return ERROR_SMG_SESSION_NOT_FOUND;
+        if (m.sessions[sessionId].state != kSessionRunning) return ERROR_SMG_SESSION_NOT_FOUND;
+        return take(sessionId);
+    }
+    for (uint32_t id = 1; id < static_cast<uint32_t>(kMaxSessions); ++id)
+        if (m.sessions[id].state == kSessionRunning && m.sessions[id].parentSession == self)
+            (void)take(id);
+    return NO_ERROR;
+}
+
+// What an ended process held on the machine is let go now rather than when the process-death
+// monitor notices, so that its names (the queue a server created) are free when the stop
+// returns.
+void releaseEndedProcess(MachineSegment& m, uint32_t pid) {
+    MachineLock lock;
+    for (int i = 0; i < kMaxProcesses; ++i)
+        if (m.processes[i].pid == pid && !slotAlive(m.processes[i])) dropSlot(m, i, true);
+    endSessionsOf(m, pid);
 }
 
 }  // namespace
@@ -193,6 +269,28 @@ APIRET DosSelectSession(ULONG sessionId) {
     }
     setForeground(*m, sessionId);
     return NO_ERROR;
+}
+
+APIRET DosStopSession(ULONG scope, ULONG sessionId) {
+    if (scope != STOP_SESSION_SPECIFIED && scope != STOP_SESSION_ALL)
+        return ERROR_INVALID_PARAMETER;
+    MachineSegment* m = machine();
+    if (!m) return ERROR_PLATFORM_NO_MACHINE;
+    std::vector<StopTarget> targets;
+    APIRET rc = NO_ERROR;
+    {
+        MachineLock lock;
+        rc = findStopTargets(*m, scope, sessionId, targets);
+    }
+    // The waits run without the machine lock: the ending process may need it on its way out.
+    for (const StopTarget& t : targets) {
+        if (endProcess(t.pidfd))
+            releaseEndedProcess(*m, t.pid);
+        else if (rc == NO_ERROR)
+            rc = ERROR_BUSY;  // not even SIGKILL ended it in time (a process stuck in the kernel)
+        close(t.pidfd);
+    }
+    return rc;
 }
 
 }  // extern "C"

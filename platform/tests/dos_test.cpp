@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <platform/dos.h>
 #include <platform/machine.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <testing/own_machine.h>
 #include <testing/program_directory.h>
 #include <unistd.h>
@@ -585,6 +588,94 @@ TEST(Sessions, StartSelectEndAndSelectAgain) {
 
     start.PgmName = "no_such_program_here.exe";
     EXPECT_EQ(DosStartSession(&start, &session, &pid), ERROR_FILE_NOT_FOUND);
+}
+
+// Starts platform_peer as a child session of this process's session with the job's words.
+struct PeerSession {
+    ULONG id = 0;
+    PID pid = 0;
+};
+PeerSession startPeerSession(const std::string& inputs) {
+    STARTDATA start{};
+    start.Length = 32;
+    start.Related = SSF_RELATED_CHILD;
+    start.FgBg = SSF_FGBG_FORE;
+    start.PgmName = "platform_peer.exe";
+    start.PgmInputs = inputs.c_str();
+    start.InheritOpt = SSF_INHERTOPT_PARENT;
+    start.SessionType = SSF_TYPE_FULLSCREEN;
+    PeerSession peer;
+    EXPECT_EQ(DosStartSession(&start, &peer.id, &peer.pid), NO_ERROR);
+    return peer;
+}
+
+// The process has ended (one that is a zombie until the platform collects it counts).
+bool processEnded(PID pid) {
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+    if (fd < 0) return true;
+    pollfd p{fd, POLLIN, 0};
+    const bool ended = poll(&p, 1, 0) == 1;
+    close(fd);
+    return ended;
+}
+
+TEST(Sessions, StopEndsAChildSessionEvenAStoppedOneAndFreesItsNamesAtOnce) {
+    for (const bool suspended : {true, false}) {
+        SCOPED_TRACE(suspended ? "stopped process" : "running process");
+        ReadySem announced;
+        const std::string queue = unique("\\QUEUES\\STOPPED_SESSION_");
+        const PeerSession peer = startPeerSession("session " + announced.name + " " + queue);
+        ASSERT_EQ(announced.wait(), NO_ERROR);
+        ASSERT_EQ(platform::foregroundSession(), peer.id);
+        if (suspended) {
+            ASSERT_EQ(kill(static_cast<pid_t>(peer.pid), SIGSTOP), 0);
+        }
+
+        EXPECT_EQ(DosStopSession(STOP_SESSION_SPECIFIED, peer.id), NO_ERROR);
+        EXPECT_TRUE(processEnded(peer.pid));
+        // What it held is let go before the stop returns: the front, the session, the queue.
+        EXPECT_EQ(platform::foregroundSession(), 0u);
+        EXPECT_EQ(DosSelectSession(peer.id), ERROR_SMG_SESSION_NOT_FOUND);
+        HQUEUE again = 0;
+        EXPECT_EQ(DosCreateQueue(&again, QUE_FIFO, queue.c_str()), NO_ERROR);
+        DosCloseQueue(again);
+        EXPECT_EQ(DosStopSession(STOP_SESSION_SPECIFIED, peer.id), ERROR_SMG_SESSION_NOT_FOUND);
+    }
+}
+
+TEST(Sessions, StopRefusesWhatIsNotAChildSessionOfTheCaller) {
+    ReadySem announced;
+    // A child session that starts a session of its own: that one is not this session's child.
+    const PeerSession parent = startPeerSession("session-parent " + announced.name);
+    ASSERT_EQ(announced.wait(), NO_ERROR);
+    platform::SessionInfo grandchild;
+    for (const auto& s : platform::listSessions())
+        if (s.running && s.id != 0 && s.id != parent.id) grandchild = s;
+    ASSERT_NE(grandchild.id, 0u);
+
+    struct Case {
+        const char* name;
+        ULONG scope, id;
+        APIRET rc;
+    };
+    const Case cases[] = {
+        {"another session's child", STOP_SESSION_SPECIFIED, grandchild.id, ERROR_SMG_NOT_PARENT},
+        {"the desktop", STOP_SESSION_SPECIFIED, 0, ERROR_SMG_SESSION_NOT_FOUND},
+        {"no such session", STOP_SESSION_SPECIFIED, 100000, ERROR_SMG_SESSION_NOT_FOUND},
+        {"an unknown scope", 2, parent.id, ERROR_INVALID_PARAMETER},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DosStopSession(c.scope, c.id), c.rc);
+    }
+    EXPECT_FALSE(processEnded(static_cast<PID>(grandchild.pid)));
+    EXPECT_FALSE(processEnded(parent.pid));
+
+    // Every child session of the caller, whatever the id says.
+    EXPECT_EQ(DosStopSession(STOP_SESSION_ALL, 0), NO_ERROR);
+    EXPECT_TRUE(processEnded(parent.pid));
+    EXPECT_FALSE(processEnded(static_cast<PID>(grandchild.pid)));
+    kill(static_cast<pid_t>(grandchild.pid), SIGKILL);
 }
 
 TEST(Machines, TwoMachinesDoNotSeeEachOthersNames) {

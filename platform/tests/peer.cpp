@@ -38,7 +38,8 @@ int usage() {
                  "platform_peer reader QUEUE COUNT READYSEM | writer QUEUE COUNT |\n"
                  "  post SEM | own-queue QUEUE READYSEM | hold-mutex MUTEX READYSEM |\n"
                  "  open-sem SEM READYSEM | read-memory ADDRESS LENGTH | open-queue QUEUE |\n"
-                 "  echo QUEUE SEM | pipe-echo | session SEM | hold-queue QUEUE\n");
+                 "  echo QUEUE SEM | pipe-echo | session SEM [QUEUE] | session-parent SEM |\n"
+                 "  hold-queue QUEUE\n");
     return 2;
 }
 
@@ -151,13 +152,31 @@ int main(int argc, char** argv) {
             if (write(1, &byte, 1) != 1) return 1;
         return 0;
     }
-    if (job == "session" && argc == 3) {
-        // A program started by DosStartSession: it posts the semaphore once per unit of its
-        // session id, so the starter can tell which session it believes it is, then sleeps
-        // until it is ended from outside.
+    if (job == "session" && (argc == 3 || argc == 4)) {
+        // A program started by DosStartSession: it creates the queue when one is named, posts
+        // the semaphore once per unit of its session id, so the starter can tell which session
+        // it believes it is, then sleeps until it is ended from outside.
         HEV sem = 0;
         if (DosOpenEventSem(argv[2], &sem)) return 1;
+        HQUEUE queue = 0;
+        if (argc == 4 && DosCreateQueue(&queue, QUE_FIFO, argv[3])) return 1;
         for (ULONG i = 0; i < platform::currentSession(); ++i) DosPostEventSem(sem);
+        sleepForever();
+    }
+    if (job == "session-parent" && argc == 3) {
+        // A session that starts a session of its own ("session SEM"), then sleeps.
+        STARTDATA start{};
+        start.Length = 32;
+        start.Related = SSF_RELATED_CHILD;
+        start.FgBg = SSF_FGBG_BACK;
+        start.PgmName = "platform_peer.exe";
+        const std::string inputs = std::string("session ") + argv[2];
+        start.PgmInputs = inputs.c_str();
+        start.InheritOpt = SSF_INHERTOPT_PARENT;
+        start.SessionType = SSF_TYPE_FULLSCREEN;
+        ULONG session = 0;
+        PID pid = 0;
+        if (DosStartSession(&start, &session, &pid)) return 1;
         sleepForever();
     }
     if (job == "hold-queue" && argc == 3) {

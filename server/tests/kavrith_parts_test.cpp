@@ -74,7 +74,7 @@ TEST(PaletteLoad, SpareByteAndRangeBetweenChanges) {
 TEST(BufferFormat, RecordsPerDepthAndFlag) {
     struct Case {
         int32_t depth;
-        uint32_t flags;
+        uint32_t flags;  // the bits above the depth in the depth word
         bool supported;
         int bytes;
         pixel_format_t record;
@@ -88,7 +88,10 @@ TEST(BufferFormat, RecordsPerDepthAndFlag) {
         {32, 0, true, 4, {0xFF, 0, 0, 0xFF, 8, 0, 0xFF, 16, 0, 0xFF, 24, 0}},
         {24, KAVRITH_BUFFER_BGR, true, 3, {0xFF, 16, 0, 0xFF, 8, 0, 0xFF, 0, 0, 0, 0, 0}},
         {32, KAVRITH_BUFFER_BGR, true, 4, {0xFF, 16, 0, 0xFF, 8, 0, 0xFF, 0, 0, 0xFF, 24, 0}},
-        {32, 0xFFFFFFFE, true, 4, {0xFF, 0, 0, 0xFF, 8, 0, 0xFF, 16, 0, 0xFF, 24, 0}},
+        // Reserved bits above the depth: not a frame the server knows how to read.
+        {32, 0x200, false, 0, {}},
+        {32, 0xFFFFFF00, false, 0, {}},
+        {32 + 256 * 3, 0, false, 0, {}},
         {0, 0, false, 0, {}},
         {12, 0, false, 0, {}},
         {-32, 0, false, 0, {}},
@@ -96,9 +99,11 @@ TEST(BufferFormat, RecordsPerDepthAndFlag) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "depth " << c.depth << " flags " << c.flags);
-        BufferFormat f = bufferFormatFor(c.depth, c.flags);
+        BufferFormat f =
+            bufferFormatFor(static_cast<int32_t>(static_cast<uint32_t>(c.depth) | c.flags));
         EXPECT_EQ(f.supported, c.supported);
         if (!c.supported) continue;
+        EXPECT_EQ(f.depth, c.depth);
         EXPECT_EQ(f.bytesPerPixel, c.bytes);
         EXPECT_EQ(f.hasRecord, c.depth != 8);
         if (f.hasRecord) {
@@ -108,7 +113,7 @@ TEST(BufferFormat, RecordsPerDepthAndFlag) {
 }
 
 TEST(BufferFormat, SizesOutsideTheLimitCoverNothing) {
-    const BufferFormat f32 = bufferFormatFor(32, 0);
+    const BufferFormat f32 = bufferFormatFor(32);
     EXPECT_EQ(bufferBytes(640, 480, f32), 640u * 480 * 4);
     EXPECT_EQ(bufferBytes(kMaxBufferSide, kMaxBufferSide, f32),
               uint64_t{kMaxBufferSide} * kMaxBufferSide * 4);

@@ -149,7 +149,8 @@ bool ProtocolClient::setMode(int32_t width, int32_t height, int32_t depth, uint3
 
 uint32_t ProtocolClient::attach(uint32_t address, int32_t width, int32_t height, int32_t depth,
                                 uint32_t flags) {
-    record_->attach = {0xFFFFFFFF, address, width, height, depth, flags};
+    record_->attach = {0xFFFFFFFF, address, width, height,
+                       static_cast<int32_t>(static_cast<uint32_t>(depth) | flags)};
     if (!request(KAVRITH_ATTACH_BUFFER)) return 0xFFFFFFFF;
     return record_->attach.bufferDC;
 }

@@ -58,7 +58,8 @@ class ProtocolClient {
     bool init();
     // KAVRITH_SET_MODE; true when the mode is set.
     bool setMode(int32_t width, int32_t height, int32_t depth, uint32_t flags = 0);
-    // KAVRITH_ATTACH_BUFFER; the answer's bufferDC.
+    // KAVRITH_ATTACH_BUFFER; the answer's bufferDC. flags go into the depth word, above the
+    // depth (KAVRITH_BUFFER_BGR).
     uint32_t attach(uint32_t address, int32_t width, int32_t height, int32_t depth,
                     uint32_t flags = 0);
     // KAVRITH_BLIT or KAVRITH_STRETCH_BLIT of a source rectangle (right/bottom exclusive).

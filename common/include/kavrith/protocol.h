@@ -69,20 +69,23 @@ struct Kavrith_modeView {
     uint32_t modeFlags;
 };
 
-// Fields of KAVRITH_ATTACH_BUFFER (bufferDC is its answer). bufferFlags must be written with
-// every attach (the word is dstLeft of the blits in between): 0 for the layouts the depth alone
-// names (24 and 32 bits with red in the lowest byte, 16 bits 5-6-5 with red at the top, 15 bits
-// 5-5-5 with red at the top), KAVRITH_BUFFER_BGR when red and blue exchange places ("BGR3",
-// "BGR4": blue in the lowest byte). The other bits are reserved and sent as 0.
+// Fields of KAVRITH_ATTACH_BUFFER (bufferDC is its answer). The low byte of bufferDepth is the
+// frame's depth, which alone names the layouts of a client that knows nothing else: 24 and 32
+// bits with red in the lowest byte, 16 bits 5-6-5 and 15 bits 5-5-5 with red at the top. A flag
+// above it, KAVRITH_BUFFER_BGR, says that red and blue exchange places ("BGR3", "BGR4": blue in
+// the lowest byte). The flag lives in the depth word because that is a word every attach
+// writes: a client that writes exactly the attach fields and nothing else (whatever the other
+// bytes of the record hold) never sets it by accident. The other bits above the depth are
+// reserved; a depth word with any of them set is not a frame the server can show.
 struct Kavrith_attachView {
     uint32_t bufferDC;
     uint32_t bufferAddress;
     int32_t bufferWidth;
     int32_t bufferHeight;
     int32_t bufferDepth;
-    uint32_t bufferFlags;
 };
-inline constexpr uint32_t KAVRITH_BUFFER_BGR = 1;
+inline constexpr uint32_t KAVRITH_BUFFER_DEPTH = 0xFF;
+inline constexpr uint32_t KAVRITH_BUFFER_BGR = 0x100;
 
 // Fields of KAVRITH_DETACH_BUFFER, KAVRITH_BLIT and KAVRITH_STRETCH_BLIT. Right and bottom are
 // one past the last column and row.
@@ -136,7 +139,6 @@ static_assert(offsetof(Kavrith_packet, attach.bufferAddress) == 0x00C);
 static_assert(offsetof(Kavrith_packet, attach.bufferWidth) == 0x010);
 static_assert(offsetof(Kavrith_packet, attach.bufferHeight) == 0x014);
 static_assert(offsetof(Kavrith_packet, attach.bufferDepth) == 0x018);
-static_assert(offsetof(Kavrith_packet, attach.bufferFlags) == 0x01C);
 static_assert(offsetof(Kavrith_packet, blit.bufferDC) == 0x008);
 static_assert(offsetof(Kavrith_packet, blit.srcLeft) == 0x00C);
 static_assert(offsetof(Kavrith_packet, blit.srcTop) == 0x010);

@@ -175,4 +175,15 @@ PLATFORM_API APIRET DosSetSession(ULONG sessionId, PSTATUSDATA status);
 // Makes a session the foreground one (0 is the desktop); fails for a session that has ended.
 PLATFORM_API APIRET DosSelectSession(ULONG sessionId);
 
+inline constexpr ULONG STOP_SESSION_SPECIFIED = 0;
+inline constexpr ULONG STOP_SESSION_ALL = 1;
+// Ends a session that the calling process's session started (a child session: its parent is
+// the caller's session), or with STOP_SESSION_ALL every such session (the id is then ignored).
+// The program is asked to end and, when it has not ended after a short grace, is ended by
+// force; a stopped (suspended) program is ended too. Returns once its process has ended and
+// what it held on the machine (queues, semaphores, shared memory, the front) is let go, so its
+// names are free at once. ERROR_SMG_SESSION_NOT_FOUND for a session that does not run,
+// ERROR_SMG_NOT_PARENT for one the caller's session did not start.
+PLATFORM_API APIRET DosStopSession(ULONG scope, ULONG sessionId);
+
 }  // extern "C"
