@@ -15,13 +15,14 @@ endfunction()
 set_target_properties(zentravo platform PROPERTIES VERSION ${PROJECT_VERSION}
                       SOVERSION ${PROJECT_VERSION_MAJOR})
 zentravo_install_rpath(tindrel ${CMAKE_INSTALL_BINDIR})
+zentravo_install_rpath(brisvel ${CMAKE_INSTALL_BINDIR})
 zentravo_install_rpath(platformctl ${CMAKE_INSTALL_BINDIR})
 zentravo_install_rpath(kavrith ${ZENTRAVO_SERVER_DIR})
 
 install(TARGETS zentravo platform platform_headers EXPORT ZentravoTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
                 NAMELINK_COMPONENT development)
-install(TARGETS tindrel platformctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+install(TARGETS tindrel brisvel platformctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 install(TARGETS kavrith RUNTIME DESTINATION ${ZENTRAVO_SERVER_DIR} COMPONENT runtime)
 
 # The headers a game includes (cmake/GameHeaders.cmake).

@@ -1,4 +1,4 @@
-// The three programs' command lines as a user meets them: --help and --version on standard
+// The programs' command lines as a user meets them: --help and --version on standard
 // output with status 0, a bad argument named in one line on standard error with status 2.
 #include <gtest/gtest.h>
 #include <testing/program_directory.h>
@@ -38,7 +38,7 @@ Answer run(const std::string& name, const std::string& arguments) {
 }
 
 TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
-    for (const char* name : {"kavrith", "tindrel", "platformctl"}) {
+    for (const char* name : {"kavrith", "tindrel", "brisvel", "platformctl"}) {
         const Answer version = run(name, "--version");
         EXPECT_EQ(version.status, 0) << name;
         EXPECT_EQ(version.out, std::string(name) + " (Zentravo) " ZENTRAVO_VERSION "\n");
@@ -62,6 +62,8 @@ TEST(CommandLine, ABadArgumentIsOneLineAndStatusTwo) {
         {"kavrith", "--version extra", "kavrith: unexpected argument 'extra'"},
         {"tindrel", "640", "tindrel: unknown argument '640'"},
         {"tindrel", "--help now", "tindrel: unexpected argument 'now'"},
+        {"brisvel", "320", "brisvel: unknown argument '320'"},
+        {"brisvel", "--version again", "brisvel: unexpected argument 'again'"},
         {"platformctl", "frobnicate", "platformctl: unknown command 'frobnicate'"},
         {"platformctl", "--frobnicate", "platformctl: unknown option '--frobnicate'"},
         {"platformctl", "--machine", "platformctl: missing NAME after '--machine'"},

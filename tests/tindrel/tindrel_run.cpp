@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -89,10 +90,19 @@ TindrelRun::TindrelRun(const std::string& machine, const fs::path& folder,
 }
 
 TindrelRun::~TindrelRun() {
-    if (pid_ > 0 && !ended_) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
+    if (pid_ <= 0 || ended_) return;
+    // A program that did not end by itself is killed, with the sessions it started (its
+    // server), so that nothing of the run outlives the test.
+    std::vector<int> sessionPids;
+    std::istringstream lines(ctl("sessions"));
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find(" pid=");
+        if (line.find(" running ") == std::string::npos || at == std::string::npos) continue;
+        if (const int pid = std::atoi(line.c_str() + at + 5); pid > 0) sessionPids.push_back(pid);
     }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    for (int pid : sessionPids) kill(pid, SIGKILL);
 }
 
 std::string TindrelRun::ctl(const std::string& arguments, int* status) {

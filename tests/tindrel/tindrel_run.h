@@ -45,7 +45,8 @@ std::string runCommand(const std::string& command, int* status = nullptr,
                        std::chrono::seconds limit = 30s);
 
 // One run of tindrel (or another client program) on its own machine, in its own folder, shown
-// as PLATFORM_DISPLAY says.
+// as PLATFORM_DISPLAY says. A run that has not ended by itself when it goes is killed, with
+// the sessions it started.
 class TindrelRun {
   public:
     TindrelRun(const std::string& machine, const std::filesystem::path& folder,
