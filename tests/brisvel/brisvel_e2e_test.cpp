@@ -5,47 +5,32 @@
 // to full screen (also in the middle of a fade) and back, and Alt+F4 ending it with status 0
 // (in the window and on the mode). Esc ending it is the install test's.
 #include <gtest/gtest.h>
-#include <platform/prf.h>
 #include <testing/program_directory.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "brisvel_picture.h"
+#include "stored_definitions.h"
 
 namespace {
 
 using namespace brisveltest;
 using tindreltest::readFile;
 using tindreltest::readPng;
+using tindreltest::storedDefinitions;
 using tindreltest::TindrelRun;
+using tindreltest::writeDefinitions;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Key A (MGL code 30) is defined as pressing and releasing C (MGL code 46): playing it
 // captures the picture.
 const std::vector<uint8_t> kDefinitionOfA = {30, 2, 0, 46, 1, 46};
-const char kApplication[] = "Keyboard settings";
-const char kKeyName[] = "Customizations";
-
-std::vector<uint8_t> storedDefinitions(const fs::path& ini) {
-    std::vector<uint8_t> value;
-    HINI profile = PrfOpenProfile(0, ini.c_str());
-    if (!profile) return value;
-    ULONG size = 0;
-    if (PrfQueryProfileSize(profile, kApplication, kKeyName, &size) && size) {
-        value.resize(size);
-        PrfQueryProfileData(profile, kApplication, kKeyName, value.data(), &size);
-    }
-    PrfCloseProfile(profile);
-    return value;
-}
-
 class Brisvel : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -108,19 +93,6 @@ class Brisvel : public ::testing::Test {
         return seen;
     }
 
-    // Waits until the session in front (its `platformctl sessions` line marked *) mentions the
-    // text: "desktop", or the server's "full-screen=WxHxD".
-    bool waitForFront(TindrelRun& run, const std::string& text) {
-        for (int i = 0; i < 300; ++i) {
-            std::istringstream lines(run.ctl("sessions"));
-            for (std::string line; std::getline(lines, line);)
-                if (line.find('*') != std::string::npos && line.find(text) != std::string::npos)
-                    return true;
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
-    }
-
     // Waits until the machine has sounded one more warning alarm than `before` (a capture's).
     bool waitForCaptureAlarm(TindrelRun& run, int before) {
         for (int i = 0; i < 300; ++i) {
@@ -145,14 +117,7 @@ class Brisvel : public ::testing::Test {
 };
 
 TEST_F(Brisvel, MovesFadesCapturesAndKeepsItsKeyDefinitions) {
-    {
-        HINI profile = PrfOpenProfile(0, (folder / "BRISVEL.INI").c_str());
-        ASSERT_NE(profile, 0u);
-        std::vector<uint8_t> value = kDefinitionOfA;
-        ASSERT_TRUE(PrfWriteProfileData(profile, kApplication, kKeyName, value.data(),
-                                        static_cast<ULONG>(value.size())));
-        PrfCloseProfile(profile);
-    }
+    ASSERT_TRUE(writeDefinitions(folder / "BRISVEL.INI", kDefinitionOfA));
     auto run = start("window");
     ASSERT_FALSE(run->waitForWindow("Brisvel").empty()) << "the window never appeared";
 
@@ -217,7 +182,7 @@ TEST_F(Brisvel, SwitchesToFullScreenDuringAFadeAndBackAndEndsWithAltF4There) {
     // and the 320 x 200 mode of 256 colours shows the fade go on to black.
     run->ctl("key " + std::to_string(kSpace));
     run->ctl("key " + std::to_string(kF));
-    ASSERT_TRUE(waitForFront(*run, "full-screen=320x200x8"));
+    ASSERT_TRUE(run->waitForFront("full-screen=320x200x8"));
     const std::vector<int> out = followFade(*run, 0, 0, true, frameIsBlack);
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back(), 0);
@@ -235,7 +200,7 @@ TEST_F(Brisvel, SwitchesToFullScreenDuringAFadeAndBackAndEndsWithAltF4There) {
     // F brings the window back where it was, and F again the mode, twice.
     for (int round = 0; round < 2; ++round) {
         run->ctl("key " + std::to_string(kF));
-        ASSERT_TRUE(waitForFront(*run, "desktop")) << round;
+        ASSERT_TRUE(run->waitForFront("desktop")) << round;
         int backX = -1, backY = -1;
         Image back;
         ASSERT_TRUE(waitForFrame(*run, &backX, &backY, &back)) << round;
@@ -243,7 +208,7 @@ TEST_F(Brisvel, SwitchesToFullScreenDuringAFadeAndBackAndEndsWithAltF4There) {
         EXPECT_EQ(backX, x);
         EXPECT_EQ(backY, y);
         run->ctl("key " + std::to_string(kF));
-        ASSERT_TRUE(waitForFront(*run, "full-screen=320x200x8")) << round;
+        ASSERT_TRUE(run->waitForFront("full-screen=320x200x8")) << round;
         int modeX = -1, modeY = -1;
         ASSERT_TRUE(waitForFrame(*run, &modeX, &modeY, &mode)) << round;
         EXPECT_EQ(modeX, 0);

@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -17,49 +16,14 @@
 namespace {
 
 using namespace brisveltest;
+using tindreltest::hostWindow;
+using tindreltest::hostWindowSize;
 using tindreltest::readFile;
 using tindreltest::readPng;
 using tindreltest::runCommand;
 using tindreltest::TindrelRun;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// The host window of a machine (titled "Machine NAME"), once it is shown; empty if it never is.
-std::string hostWindow(const std::string& machine) {
-    for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;
-         std::this_thread::sleep_for(200ms)) {
-        std::string id = runCommand(
-            "xdotool search --onlyvisible --name '^Machine " + machine + "$'", nullptr, 5s);
-        if (!id.empty()) return id.substr(0, id.find('\n'));
-    }
-    return "";
-}
-
-// Waits (30 s at most) until the session in front (its `platformctl sessions` line marked *)
-// mentions the text.
-bool frontIs(TindrelRun& run, const std::string& text) {
-    for (int i = 0; i < 300; ++i) {
-        std::istringstream lines(run.ctl("sessions"));
-        for (std::string line; std::getline(lines, line);)
-            if (line.find('*') != std::string::npos && line.find(text) != std::string::npos)
-                return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return false;
-}
-
-// Waits (10 s at most) until the host window has the size: X tells no event a test can wait on.
-bool hostWindowSize(const std::string& window, int width, int height) {
-    const std::string want =
-        "WIDTH=" + std::to_string(width) + "\nHEIGHT=" + std::to_string(height) + "\n";
-    for (int i = 0; i < 100; ++i) {
-        if (runCommand("xdotool getwindowgeometry --shell " + window).find(want) !=
-            std::string::npos)
-            return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return false;
-}
 
 // Waits (10 s at most) until a dump of the host window shows the frame at full colour; its
 // corner in the dump in *x, *y.
@@ -113,7 +77,7 @@ TEST_F(BrisvelOnX, HostWindowShowsTheFrameFSwitchesToFullScreenAndBackAltF4EndsI
     runCommand("xdotool windowfocus --sync " + window);
     for (int round = 0; round < 2; ++round) {
         runCommand("xdotool key --delay 50 f");
-        ASSERT_TRUE(frontIs(run, "full-screen=320x200x8")) << round;
+        ASSERT_TRUE(run.waitForFront("full-screen=320x200x8")) << round;
         EXPECT_TRUE(hostWindowSize(window, 1280, 1024)) << round;
         int modeX = -1, modeY = -1;
         bool shown = false;
@@ -126,7 +90,7 @@ TEST_F(BrisvelOnX, HostWindowShowsTheFrameFSwitchesToFullScreenAndBackAltF4EndsI
         }
         EXPECT_TRUE(shown && modeX == 0 && modeY == 0) << round;
         runCommand("xdotool key --delay 50 f");
-        ASSERT_TRUE(frontIs(run, "desktop")) << round;
+        ASSERT_TRUE(run.waitForFront("desktop")) << round;
         EXPECT_TRUE(hostWindowSize(window, 1024, 768)) << round;
         EXPECT_TRUE(hostShowsFrame(window, folder / "host.png", &hostX, &hostY)) << round;
     }

@@ -1,7 +1,6 @@
 // Tindrel on a headless machine of its own, driven through platformctl: the ramp on the screen,
 // painting with a button held, a key definition kept in TINDREL.INI across runs, and Esc.
 #include <gtest/gtest.h>
-#include <platform/prf.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "stored_definitions.h"
 #include "tindrel_run.h"
 
 namespace {
@@ -19,28 +19,6 @@ namespace fs = std::filesystem;
 // Key A (MGL code 30) is defined as pressing and releasing "1" (MGL code 2): the sample opens
 // the key-definition dialog for "1", so playing the definition shows in the debug log.
 const std::vector<uint8_t> kDefinitionOfA = {30, 2, 0, 2, 1, 2};
-
-void seedDefinitions(const fs::path& ini) {
-    HINI profile = PrfOpenProfile(0, ini.c_str());
-    ASSERT_NE(profile, 0u);
-    std::vector<uint8_t> value = kDefinitionOfA;
-    ASSERT_TRUE(PrfWriteProfileData(profile, "Keyboard settings", "Customizations", value.data(),
-                                    static_cast<ULONG>(value.size())));
-    PrfCloseProfile(profile);
-}
-
-std::vector<uint8_t> storedDefinitions(const fs::path& ini) {
-    HINI profile = PrfOpenProfile(0, ini.c_str());
-    if (!profile) return {};
-    ULONG size = 0;
-    std::vector<uint8_t> value;
-    if (PrfQueryProfileSize(profile, "Keyboard settings", "Customizations", &size) && size) {
-        value.resize(size);
-        PrfQueryProfileData(profile, "Keyboard settings", "Customizations", value.data(), &size);
-    }
-    PrfCloseProfile(profile);
-    return value;
-}
 
 class Tindrel : public ::testing::Test {
   protected:
@@ -57,7 +35,7 @@ class Tindrel : public ::testing::Test {
 };
 
 TEST_F(Tindrel, ShowsTheRampPaintsAndKeepsItsKeyDefinitions) {
-    seedDefinitions(folder / "TINDREL.INI");
+    ASSERT_TRUE(writeDefinitions(folder / "TINDREL.INI", kDefinitionOfA));
     {
         TindrelRun run(machine("first"), folder);
         ASSERT_TRUE(run.started());

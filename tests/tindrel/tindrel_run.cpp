@@ -68,6 +68,28 @@ std::string runCommand(const std::string& command, int* status, std::chrono::sec
     return out;
 }
 
+std::string hostWindow(const std::string& machine) {
+    for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(200ms)) {
+        std::string id = runCommand(
+            "xdotool search --onlyvisible --name '^Machine " + machine + "$'", nullptr, 5s);
+        if (!id.empty()) return id.substr(0, id.find('\n'));
+    }
+    return "";
+}
+
+bool hostWindowSize(const std::string& window, int width, int height) {
+    const std::string want =
+        "WIDTH=" + std::to_string(width) + "\nHEIGHT=" + std::to_string(height) + "\n";
+    for (int i = 0; i < 100; ++i) {
+        if (runCommand("xdotool getwindowgeometry --shell " + window).find(want) !=
+            std::string::npos)
+            return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
 TindrelRun::TindrelRun(const std::string& machine, const fs::path& folder,
                        const std::string& display, const std::string& client)
     : machine_(machine) {
@@ -119,6 +141,17 @@ std::string TindrelRun::waitForWindow(const std::string& title) {
             if (line.find("\"" + title + "\"") != std::string::npos) return line;
     }
     return "";
+}
+
+bool TindrelRun::waitForFront(const std::string& text) {
+    for (int i = 0; i < 300; ++i) {
+        std::istringstream lines(ctl("sessions"));
+        for (std::string line; std::getline(lines, line);)
+            if (line.find('*') != std::string::npos && line.find(text) != std::string::npos)
+                return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
 }
 
 int TindrelRun::waitForExit(std::chrono::seconds limit) {

@@ -44,6 +44,13 @@ bool findRamp(const Image& image, int* x, int* y);
 std::string runCommand(const std::string& command, int* status = nullptr,
                        std::chrono::seconds limit = 30s);
 
+// The host window of a machine (titled "Machine NAME") on the X server, once it is shown (30 s at
+// most); empty if it never is.
+std::string hostWindow(const std::string& machine);
+
+// Waits (10 s at most) until the host window has the size: X tells no event a test can wait on.
+bool hostWindowSize(const std::string& window, int width, int height);
+
 // One run of tindrel (or another client program) on its own machine, in its own folder, shown
 // as PLATFORM_DISPLAY says. A run that has not ended by itself when it goes is killed, with
 // the sessions it started.
@@ -62,6 +69,10 @@ class TindrelRun {
 
     // Waits until the window titled `title` is listed; its line from `platformctl windows`.
     std::string waitForWindow(const std::string& title = "Zentravo Library Test");
+
+    // Waits (30 s at most) until the session in front (its `platformctl sessions` line marked
+    // *) mentions the text: "desktop", or a full-screen session's "full-screen=WxHxD".
+    bool waitForFront(const std::string& text);
 
     // The exit status once the program ended by itself, -1 if it did not within the limit.
     int waitForExit(std::chrono::seconds limit = 30s);

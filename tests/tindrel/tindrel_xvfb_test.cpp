@@ -16,48 +16,6 @@ namespace {
 using namespace tindreltest;
 namespace fs = std::filesystem;
 
-// The host window of a machine (titled "Machine NAME"), once it is shown; empty if it never is.
-std::string hostWindow(const std::string& machine) {
-    for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;
-         std::this_thread::sleep_for(200ms)) {
-        std::string id = runCommand(
-            "xdotool search --onlyvisible --name '^Machine " + machine + "$'", nullptr, 5s);
-        if (!id.empty()) return id.substr(0, id.find('\n'));
-    }
-    return "";
-}
-
-// Waits (30 s at most) until the session in front (its `platformctl sessions` line marked *)
-// mentions the text.
-bool frontIs(TindrelRun& run, const std::string& text) {
-    for (int i = 0; i < 300; ++i) {
-        const std::string sessions = run.ctl("sessions");
-        for (size_t at = 0; at < sessions.size();) {
-            const size_t end = sessions.find('\n', at);
-            const std::string line = sessions.substr(at, end - at);
-            if (line.find('*') != std::string::npos && line.find(text) != std::string::npos)
-                return true;
-            if (end == std::string::npos) break;
-            at = end + 1;
-        }
-        std::this_thread::sleep_for(100ms);
-    }
-    return false;
-}
-
-// Waits (10 s at most) until the host window has the size: X tells no event a test can wait on.
-bool hostWindowSize(const std::string& window, int width, int height) {
-    const std::string want =
-        "WIDTH=" + std::to_string(width) + "\nHEIGHT=" + std::to_string(height) + "\n";
-    for (int i = 0; i < 100; ++i) {
-        if (runCommand("xdotool getwindowgeometry --shell " + window).find(want) !=
-            std::string::npos)
-            return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return false;
-}
-
 class TindrelOnX : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -108,7 +66,7 @@ TEST_F(TindrelOnX, HostWindowShowsTheRampSpaceSwitchesToFullScreenAndBackEscEnds
     runCommand("xdotool windowfocus --sync " + window);
     for (int round = 0; round < 2; ++round) {
         runCommand("xdotool key --delay 50 space");
-        ASSERT_TRUE(frontIs(run, "full-screen=640x480x32")) << round;
+        ASSERT_TRUE(run.waitForFront("full-screen=640x480x32")) << round;
         EXPECT_TRUE(hostWindowSize(window, 1280, 1024)) << round;
         int modeX = -1, modeY = -1;
         ASSERT_EQ(run.ctl("screenshot " + (folder / "mode.png").string()), "");
@@ -116,7 +74,7 @@ TEST_F(TindrelOnX, HostWindowShowsTheRampSpaceSwitchesToFullScreenAndBackEscEnds
         EXPECT_EQ(mode.width, 640);
         EXPECT_TRUE(findRamp(mode, &modeX, &modeY) && modeX == 0 && modeY == 0) << round;
         runCommand("xdotool key --delay 50 space");
-        ASSERT_TRUE(frontIs(run, "desktop")) << round;
+        ASSERT_TRUE(run.waitForFront("desktop")) << round;
         EXPECT_TRUE(hostWindowSize(window, 1024, 768)) << round;
     }
     runCommand("xdotool key --delay 50 Escape");
