@@ -1,15 +1,19 @@
 // WM_CAPTURE end to end: a session's viewport goes onto the machine's clipboard, and the bitmap
 // that platformctl reads back from another process shows every viewport pixel in its place, in
 // the colours of the frame's depth (8-bit through the palette as it stands, presented or not),
-// with an alarm for success; a bitmap that cannot be made gives the error alarm and the log line.
+// with an alarm for success; a bitmap that cannot be made, or a clipboard that is held open
+// elsewhere, gives the error alarm and a log line.
 #include <platform/clipboard_image.h>
 #include <platform/desktop.h>
+#include <platform/machine.h>
 #include <png.h>
 #include <sys/wait.h>
 #include <testing/program_directory.h>
 
 #include <algorithm>
 #include <functional>
+#include <future>
+#include <thread>
 
 #include "session_test_support.h"
 
@@ -213,6 +217,52 @@ TEST_F(Capture, ABitmapThatCannotBeMadeSoundsTheErrorAlarmAndIsLogged) {
     char expected[80];
     std::snprintf(expected, sizeof expected, "Error capturing bitmap!  GpiCreateBitmap error 0x%x.",
                   SEVERITY_ERROR << 16 | PMERR_INSUFFICIENT_MEMORY);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end());
+}
+
+TEST_F(Capture, AClipboardHeldOpenElsewhereSoundsTheErrorAlarmAndIsLogged) {
+    ASSERT_EQ(open(320, 200, 32, 0, 0, 0, 319, 199), 0);
+    // A first capture puts a bitmap on the clipboard; the one that fails must leave it there.
+    Image first;
+    ASSERT_TRUE(captureAndRead(&first));
+    {
+        DosRequestMutexSem(offsetmapmux, SEM_INDEFINITE_WAIT);
+        fillFrame(size_t(320) * 200 * 4);  // a picture that differs from the first
+        DosReleaseMutexSem(offsetmapmux);
+    }
+    // Another thread of the machine holds the clipboard open until the capture is over.
+    std::promise<bool> opened;
+    std::promise<void> done;
+    std::thread holder([&opened, finished = done.get_future()] {
+        const bool ok = WinOpenClipbrd(0);
+        opened.set_value(ok);
+        finished.wait();
+        if (ok) WinCloseClipbrd(0);
+    });
+    const bool held = opened.get_future().get();
+    const platform::AlarmCounts before = platform::desktopAlarms();
+    const uint32_t serial = platform::clipboardSerial();
+    const platform::ObjectCounts objects = platform::machineObjectCounts();
+    if (held) WinSendMsg(KVC_clientState()->hwndClient, WM_CAPTURE, nullptr, nullptr);
+    done.set_value();
+    holder.join();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(platform::desktopAlarms().error, before.error + 1);
+    EXPECT_EQ(platform::desktopAlarms().warning, before.warning);
+    EXPECT_EQ(platform::desktopAlarms().note, before.note);
+    EXPECT_EQ(platform::clipboardSerial(), serial);
+    EXPECT_EQ(platform::machineObjectCounts(), objects) << "the bitmap that nobody took stays";
+    std::string output;
+    Image after;
+    ASSERT_EQ(saveClipboard(kFolder + "/clipboard.png", &output), 0) << output;
+    ASSERT_TRUE(readPng(kFolder + "/clipboard.png", &after));
+    EXPECT_EQ(after.rgb, first.rgb);
+    KVC_shutdown();
+    const std::vector<std::string> lines = logLines();
+    char expected[100];
+    std::snprintf(expected, sizeof expected,
+                  "Error capturing bitmap!  The clipboard did not take it (error 0x%x).",
+                  SEVERITY_ERROR << 16 | PMERR_CLIPBRD_BUSY);
     EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end());
 }
 

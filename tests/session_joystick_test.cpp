@@ -110,11 +110,17 @@ TEST(SessionJoystick, TheDriverDecidesWhatTheClientGets) {
         EXPECT_EQ(flushJoysticks().at(4), (Call{INPUT_JOYN_MOVE, 7, 8}));
     }
     {
-        SCOPED_TRACE("an unplugged joystick leaves its last state in the record");
+        SCOPED_TRACE("a joystick that cannot be read reports nothing, not another's state");
+        // The count read at the version check still bounds the loop: joystick 2's read fails.
         ASSERT_TRUE(platform::unplugJoystick(2));
         const std::vector<Call> after = flushJoysticks();
-        ASSERT_EQ(after.size(), 6u);  // the count read at the version check still bounds the loop
-        EXPECT_EQ(after[4], (Call{INPUT_JOYN_MOVE, 32767, -32768}));  // joystick 1's, read last
+        const std::vector<Call> expected = {
+            {INPUT_JOY1_MOVE, -100, 200},
+            {INPUT_JOY1_BUTTONS, 0x0001, 0},
+            {INPUT_JOYN_MOVE, 32767, -32768},
+            {INPUT_JOYN_BUTTONS, static_cast<int16_t>(0x8002), 0},
+        };
+        EXPECT_EQ(after, expected);
         EXPECT_EQ(KVC_getNumJoysticks(), 2);  // read again while the device is open
     }
     {
@@ -131,6 +137,11 @@ TEST(SessionJoystick, TheDriverDecidesWhatTheClientGets) {
         ASSERT_EQ(KVC_reinit(320, 200, 32, 0, 0, 1), 0);
         EXPECT_EQ(KVC_getNumJoyButtons(), 1);
         EXPECT_EQ(flushJoysticks().size(), 2u);
+    }
+    {
+        SCOPED_TRACE("the first joystick gone too: nothing at all");
+        ASSERT_TRUE(platform::unplugJoystick(0));
+        EXPECT_TRUE(flushJoysticks().empty());
     }
     fullScreen(false);
     KVC_shutdown();

@@ -88,10 +88,11 @@ void openJoystickDriver() {
 
 void pollJoysticks() {
     if (!sharedLoad(hEJoy) || !sharedLoad(mglevents.inputEvent)) return;
-    // A failed read leaves the previous state in the record, and that state is reported again.
+    // A joystick whose state cannot be read (unplugged since the count was taken) reports
+    // nothing: the record still holds the last joystick read, which is not this one's state.
     const int count = sharedLoad(num_joysticks);
     for (int i = 0; i < count; ++i) {
-        ejoy_ext_get_info(static_cast<uint32_t>(i));
+        if (ejoy_ext_get_info(static_cast<uint32_t>(i)) != NO_ERROR) continue;
         const int32_t x = recordHalf(ejoy_info, 4);
         const int32_t y = recordHalf(ejoy_info, 8);
         const int32_t buttons = recordHalf(ejoy_info, 28);

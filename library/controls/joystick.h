@@ -30,5 +30,5 @@ void ejoy_close();
 // is silent, an older driver is logged and closed again.
 void openJoystickDriver();
 // Reads every joystick and hands positions and buttons to the client's inputEvent (full-screen
-// mode, driver open, callback set).
+// mode, driver open, callback set); a joystick whose read fails is left out.
 void pollJoysticks();

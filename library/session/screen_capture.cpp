@@ -1,6 +1,7 @@
 // WM_CAPTURE: the viewport of the frame buffer, converted to a 24-bit bitmap, onto the
-// machine's clipboard, with an alarm for success or failure. It reads the client's frame, not
-// the screen, so it works the same in the window and in full screen.
+// machine's clipboard, with an alarm for success or failure (a bitmap that cannot be made, or a
+// clipboard held open elsewhere, is a logged failure). It reads the client's frame, not the
+// screen, so it works the same in the window and in full screen.
 #include <platform/pm.h>
 
 #include <algorithm>
@@ -125,22 +126,41 @@ MRESULT captureToClipboard(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     const HBITMAP bitmap = GpiCreateBitmap(ps, &header, CBM_INIT, data.data(), &header);
     data = {};
 
-    if (!bitmap) {
-        kvcLogNoFlush("Error capturing bitmap!  GpiCreateBitmap error 0x%lx.\n",
-                      static_cast<unsigned long>(WinGetLastError(hab)));
+    // A capture that fails sounds the error alarm and ends here, without default processing.
+    const auto failed = [&] {
         WinAlarm(HWND_DESKTOP, WA_ERROR);
         GpiDestroyPS(ps);
         DevCloseDC(dc);
-        return nullptr;
+        return MRESULT{nullptr};
+    };
+    if (!bitmap) {
+        kvcLogNoFlush("Error capturing bitmap!  GpiCreateBitmap error 0x%lx.\n",
+                      static_cast<unsigned long>(WinGetLastError(hab)));
+        return failed();
     }
-    WinOpenClipbrd(hab);
-    WinSetClipbrdOwner(hab, client);
-    WinEmptyClipbrd(hab);
-    // A bitmap the clipboard did not take (it was open elsewhere) would stay in the arena.
-    if (!WinSetClipbrdData(hab, bitmap, CF_BITMAP, CFI_HANDLE)) GpiDeleteBitmap(bitmap);
-    WinAlarm(HWND_DESKTOP, WA_WARNING);
-    WinSetClipbrdOwner(hab, NULLHANDLE);
-    WinCloseClipbrd(hab);
+    // Another process (or thread) may hold the clipboard open: then the bitmap reaches nobody.
+    bool placed = false;
+    ERRORID why = 0;
+    if (WinOpenClipbrd(hab)) {
+        WinSetClipbrdOwner(hab, client);
+        WinEmptyClipbrd(hab);
+        placed = WinSetClipbrdData(hab, bitmap, CF_BITMAP, CFI_HANDLE);
+        if (placed)
+            WinAlarm(HWND_DESKTOP, WA_WARNING);
+        else
+            why = WinGetLastError(hab);
+        WinSetClipbrdOwner(hab, NULLHANDLE);
+        WinCloseClipbrd(hab);
+    } else {
+        why = WinGetLastError(hab);
+    }
+    if (!placed) {
+        // A bitmap the clipboard did not take would stay in the arena.
+        GpiDeleteBitmap(bitmap);
+        kvcLog("Error capturing bitmap!  The clipboard did not take it (error 0x%lx).\n",
+               static_cast<unsigned long>(why));
+        return failed();
+    }
     GpiDestroyPS(ps);
     DevCloseDC(dc);
     return defaultProcessing(hwnd, msg, mp1, mp2);

@@ -201,6 +201,9 @@ MRESULT menuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 inline constexpr const char* kMenuClass = "#4";
 // Opens the system menu of a frame below its system-menu button.
 void openSystemMenu(HWND frame);
+// Turns a keystroke that the calling thread takes off its queue into the command of a frame's
+// system key (Alt+F4: the frame's close command); false, and m unchanged, for any other.
+bool translateFrameKey(QMSG& m);
 
 // Focus and activation (focus.cpp): focus to hwnd (0: nobody), raising its frame.
 bool setFocus(HWND hwnd);

@@ -1,7 +1,11 @@
 // Standard frame windows: creation with their client, and the frame's procedure, through which a
 // person moves a frame by its title bar, sizes it by its border, minimises, maximises and
 // restores it with its buttons and closes it from its system menu. The frame passes WM_CLOSE and
-// the private messages (WM_USER and above) on to its client.
+// the private messages (WM_USER and above) on to its client. Alt+F4 closes a frame from the
+// keyboard.
+#include <platform/pm.h>
+#include <platform/pm_dialogs.h>
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -144,6 +148,41 @@ void release(HWND hwnd, MPARAM mp1) {
 }
 
 }  // namespace
+
+// Alt+F4 is looked at as the message loop takes the keystroke, before any window procedure
+// sees it: it closes the frame whatever the window with the focus does with keys (a game may
+// keep every key, Esc included, for itself), and every frame takes it, with or without a system
+// menu or title bar. Only the press counts, not its repeats, and only with Alt alone:
+// Ctrl+Alt+F4 and Shift+Alt+F4 stay keys of the window. The frame must belong to the thread
+// that took the keystroke (a standard frame and its client always do), which dispatches the
+// close command at once.
+bool translateFrameKey(QMSG& m) {
+    constexpr USHORT kVirtualKeyF4 = VK_F1 + 3;
+    if (m.msg != WM_CHAR) return false;
+    const USHORT flags = SHORT1FROMMP(m.mp1);
+    constexpr USHORT kModifiers = KC_SHIFT | KC_CTRL | KC_ALT;
+    if (flags & (KC_KEYUP | KC_PREVDOWN) || (flags & kModifiers) != KC_ALT ||
+        !(flags & KC_VIRTUALKEY) || SHORT2FROMMP(m.mp2) != kVirtualKeyF4)
+        return false;
+    HWND frame = 0;
+    {
+        State& s = state();
+        std::lock_guard guard(s.lock);
+        for (HWND h = m.hwnd; const Node* n = s.layout.find(h); h = n->parent) {
+            if (n->isFrame) {
+                frame = h;
+                break;
+            }
+        }
+        const Window* w = s.window(frame);
+        if (!frame || !w || w->destroying || w->queue != threadState().queue) return false;
+    }
+    m.hwnd = frame;
+    m.msg = WM_SYSCOMMAND;
+    m.mp1 = MPFROM2SHORT(SC_CLOSE, 0);
+    m.mp2 = MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE);
+    return true;
+}
 
 MRESULT frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {

@@ -58,6 +58,7 @@ BOOL nextMessage(PQMSG out, HWND filter, ULONG first, ULONG last, bool remove, b
         }
         std::shared_ptr<SentMessage> sm;
         uint32_t seq = 0;
+        bool posted = false;
         {
             std::lock_guard guard(s.lock);
             if (!q->sent.empty()) {
@@ -70,11 +71,11 @@ BOOL nextMessage(PQMSG out, HWND filter, ULONG first, ULONG last, bool remove, b
                 if (it != q->posted.end()) {
                     *out = *it;
                     if (remove) q->posted.erase(it);
-                    return !(wait && out->msg == WM_QUIT);
-                }
-                // Paint comes after every posted message.
-                if (!(first || last) ||
-                    matches(s, QMSG{0, WM_PAINT, nullptr, nullptr, 0, {}, 0}, 0, first, last)) {
+                    posted = true;
+                } else if (!(first || last) ||
+                           matches(s, QMSG{0, WM_PAINT, nullptr, nullptr, 0, {}, 0}, 0, first,
+                                   last)) {
+                    // Paint comes after every posted message.
                     for (auto& [h, w] : s.windows) {
                         if (w->queue != q || w->update.empty() || w->destroying) continue;
                         if (filter && !isDescendant(s.layout, h, s.resolve(filter))) continue;
@@ -84,6 +85,11 @@ BOOL nextMessage(PQMSG out, HWND filter, ULONG first, ULONG last, bool remove, b
                 }
                 seq = q->seq->load(std::memory_order_seq_cst);
             }
+        }
+        if (posted) {
+            // A keystroke taken off the queue may be a frame's system key (frame_window.cpp).
+            if (remove) translateFrameKey(*out);
+            return !(wait && out->msg == WM_QUIT);
         }
         if (sm) {
             handleSent(sm);

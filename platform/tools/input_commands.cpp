@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include "commands.h"
 #include "internal/desktop_screen.h"
@@ -74,12 +75,21 @@ Action parseAction(const Arguments& args, size_t index, const char* press) {
     return Action::Invalid;
 }
 
-bool sendKey(Delivery& d, uint8_t scan, Action action) {
+// Keys held together, as a person plays a combination: pressed in order, let go in reverse.
+bool sendKeys(Delivery& d, const std::vector<uint8_t>& scans, Action action) {
     const platform::FrontInput& f = d.front;
     bool ok = true;
-    if (action != Action::Up) ok = send(d, [&] { return f.key(f.session, scan, true); });
-    if (ok && action != Action::Down) ok = send(d, [&] { return f.key(f.session, scan, false); });
+    if (action != Action::Up)
+        for (size_t i = 0; ok && i < scans.size(); ++i)
+            ok = send(d, [&] { return f.key(f.session, scans[i], true); });
+    if (action != Action::Down)
+        for (size_t i = scans.size(); ok && i-- > 0;)
+            ok = send(d, [&] { return f.key(f.session, scans[i], false); });
     return ok;
+}
+
+bool sendKey(Delivery& d, uint8_t scan, Action action) {
+    return sendKeys(d, {scan}, action);
 }
 
 // The front screen's size: the desktop's, or the full-screen session's mode.
@@ -110,16 +120,26 @@ bool keyForCharacter(char c, uint8_t* scan, bool* shifted) {
 
 }  // namespace
 
+// CODE is one PM scan code, or several joined by '+' for keys held together ("56+62" is
+// Alt+F4).
 int keyCommand(const Arguments& args) {
-    auto scan = parseNumber(args[0], 1, kLastScanCode);
-    if (!scan) return complain("key", "'" + args[0] + "' is not a PM scan code (1 to 110)", 2);
+    std::vector<uint8_t> scans;
+    for (size_t start = 0;;) {
+        const size_t plus = args[0].find('+', start);
+        const std::string part = args[0].substr(start, plus - start);
+        auto scan = parseNumber(part, 1, kLastScanCode);
+        if (!scan) return complain("key", "'" + part + "' is not a PM scan code (1 to 110)", 2);
+        scans.push_back(static_cast<uint8_t>(*scan));
+        if (plus == std::string::npos) break;
+        start = plus + 1;
+    }
     const Action action = parseAction(args, 1, "press");
     if (action == Action::Invalid)
         return complain("key", "'" + args[1] + "' is not press, down or up", 2);
     const platform::FrontInput front = platform::frontInput();
     if (!frontReady(front, "key")) return 1;
     Delivery delivery{front};
-    return finish(delivery, "key", sendKey(delivery, static_cast<uint8_t>(*scan), action));
+    return finish(delivery, "key", sendKeys(delivery, scans, action));
 }
 
 int typeCommand(const Arguments& args) {

@@ -89,9 +89,11 @@ const std::vector<Command>& commands() {
          true, listSessions},
         {"select", "ID", "bring session ID to the front (0 is the desktop)", true, selectSession},
         {"key", "CODE [ACTION]",
-         "press a key by PM scan code 1-110 (30 is A, 28 Enter); ACTION press (default), down "
-         "or up; a down while down repeats. Keys, text, pointer and buttons go to the session "
-         "in front: the desktop, or a full-screen session as MGL events",
+         "press a key by PM scan code 1-110 (30 is A, 28 Enter), or keys held together joined "
+         "by + (42+30 is Shift+A, 56+62 Alt+F4): pressed in order, let go in reverse; ACTION "
+         "press (default), down or up; a down while down repeats. Keys, text, pointer and "
+         "buttons go to the session in front: the desktop, or a full-screen session as MGL "
+         "events",
          true, keyCommand},
         {"type", "TEXT ...",
          "type the text on a US keyboard (arguments joined by spaces), Shift where needed", true,

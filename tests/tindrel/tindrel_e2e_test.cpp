@@ -1,5 +1,6 @@
 // Tindrel on a headless machine of its own, driven through platformctl: the ramp on the screen,
-// painting with a button held, a key definition kept in TINDREL.INI across runs, and Esc.
+// painting with a button held, a key definition kept in TINDREL.INI across runs, Esc, and
+// Alt+F4 on its window.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,6 +20,33 @@ namespace fs = std::filesystem;
 // Key A (MGL code 30) is defined as pressing and releasing "1" (MGL code 2): the sample opens
 // the key-definition dialog for "1", so playing the definition shows in the debug log.
 const std::vector<uint8_t> kDefinitionOfA = {30, 2, 0, 2, 1, 2};
+
+// The log of a session that ended as the sample ends it: the window closed (the sample's
+// windowClose saves its key definitions) and the display thread tore everything down.
+void expectNormalEnd(const std::string& log) {
+    // The sample sets the rate to 0 on its own thread once the window has closed, while the
+    // display thread tears down: that one line may land among the teardown's last lines.
+    std::string teardown = log;
+    const std::string clientLine = "Frame rate set to 0 fps.\n";
+    const size_t closing = teardown.find("Terminating anchor block.\n");
+    ASSERT_NE(closing, std::string::npos) << log;
+    if (size_t at = teardown.find(clientLine, closing); at != std::string::npos)
+        teardown.erase(at, clientLine.size());
+    const std::string ending = "Closing timing semaphores.\nFinished.  Closing debug file.\n";
+    ASSERT_GE(teardown.size(), ending.size());
+    EXPECT_EQ(teardown.substr(teardown.size() - ending.size()), ending) << log;
+    EXPECT_NE(log.find("Saving keyboard customizations to INI.\n"), std::string::npos) << log;
+}
+
+// The server that the session started ended with it.
+void expectServerEnded(const fs::path& folder) {
+    const std::string serverLog = readFile(folder / "kavrith.log");
+    const std::string last = "Last client has exitted.  Shutting down server.\n";
+    ASSERT_GE(serverLog.size(), last.size());
+    EXPECT_EQ(serverLog.substr(serverLog.size() - last.size()), last) << serverLog;
+    EXPECT_NE(readFile(folder / "kvc_debug.log").find("Kavrith shutdown succeeded.\n"),
+              std::string::npos);
+}
 
 class Tindrel : public ::testing::Test {
   protected:
@@ -81,17 +109,7 @@ TEST_F(Tindrel, ShowsTheRampPaintsAndKeepsItsKeyDefinitions) {
         EXPECT_EQ(run.waitForExit(), 0);
     }
     std::string log = readFile(folder / "kvc_debug.log");
-    // The sample sets the rate to 0 on its own thread once the window has closed, while the
-    // display thread tears down: that one line may land among the teardown's last lines.
-    std::string teardown = log;
-    const std::string clientLine = "Frame rate set to 0 fps.\n";
-    const size_t closing = teardown.find("Terminating anchor block.\n");
-    ASSERT_NE(closing, std::string::npos) << log;
-    if (size_t at = teardown.find(clientLine, closing); at != std::string::npos)
-        teardown.erase(at, clientLine.size());
-    const std::string ending = "Closing timing semaphores.\nFinished.  Closing debug file.\n";
-    ASSERT_GE(teardown.size(), ending.size());
-    EXPECT_EQ(teardown.substr(teardown.size() - ending.size()), ending) << log;
+    expectNormalEnd(log);
     EXPECT_NE(log.find("Keyboard customizations saved to INI successfully.\n"), std::string::npos);
     EXPECT_EQ(storedDefinitions(folder / "TINDREL.INI"), kDefinitionOfA);
 
@@ -178,12 +196,23 @@ TEST_F(Tindrel, SwitchesToFullScreenAndBackAndPaintsThere) {
     // Esc on the mode ends the program; the server ends with it.
     run.ctl("key 1");
     EXPECT_EQ(run.waitForExit(60s), 0);
-    const std::string serverLog = readFile(folder / "kavrith.log");
-    const std::string last = "Last client has exitted.  Shutting down server.\n";
-    ASSERT_GE(serverLog.size(), last.size());
-    EXPECT_EQ(serverLog.substr(serverLog.size() - last.size()), last) << serverLog;
-    EXPECT_NE(readFile(folder / "kvc_debug.log").find("Kavrith shutdown succeeded.\n"),
-              std::string::npos);
+    expectServerEnded(folder);
+}
+
+TEST_F(Tindrel, AltF4ClosesTheWindowAndEndsTheSession) {
+    TindrelRun run(machine("alt-f4"), folder);
+    ASSERT_TRUE(run.started());
+    ASSERT_FALSE(run.waitForWindow().empty()) << "the window never appeared";
+    // Alt and F4 held together, both on the desktop. The sample takes the Alt press, as every
+    // key but Esc and 1, as a switch to full screen, which its window carries out first; the
+    // close follows it, so the session ends from full screen and takes the server with it.
+    int status = -1;
+    run.ctl("key 56+62", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(run.waitForExit(60s), 0);
+    const std::string log = readFile(folder / "kvc_debug.log");
+    expectNormalEnd(log);
+    expectServerEnded(folder);
 }
 
 TEST_F(Tindrel, EndsWithAReasonWhenItsWindowCannotOpen) {

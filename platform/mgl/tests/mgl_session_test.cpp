@@ -202,16 +202,29 @@ TEST(MglSession, PlatformctlReachesTheFullScreenSessionInFront) {
         << sessions.output;
 
     // PM scan code 1 (Esc) and 30 (A) arrive as MGL key codes 1 and 30; positions count from
-    // the lower left as on the desktop, so y 20 is row 459.
-    for (const char* command : {"key 1", "type a", "pointer 10 20", "motion 5 5", "button 2"})
+    // the lower left as on the desktop, so y 20 is row 459. Alt+F4 is no more than its two keys
+    // to a full-screen session (56 and 62): it closes nothing, and the session stays in front.
+    for (const char* command :
+         {"key 1", "type a", "key 56+62", "pointer 10 20", "motion 5 5", "button 2"})
         EXPECT_EQ(platformctl(command).status, 0) << command;
     peer.send("events");
-    const std::vector<std::string> expected = {
-        "event 1 0 0 256",  "event 4 0 0 256",   "event 1 0 0 7680",
-        "event 4 0 0 7680", "event 64 10 459 0", "event 64 15 454 0",
-        "event 8 15 454 2", "event 32 15 454 2", "end"};
+    const std::vector<std::string> expected = {"event 1 0 0 256",
+                                               "event 4 0 0 256",
+                                               "event 1 0 0 7680",
+                                               "event 4 0 0 7680",
+                                               "event 1 0 0 14336",
+                                               "event 1 0 0 15872",
+                                               "event 4 0 0 15872",
+                                               "event 4 0 0 14336",
+                                               "event 64 10 459 0",
+                                               "event 64 15 454 0",
+                                               "event 8 15 454 2",
+                                               "event 32 15 454 2",
+                                               "end"};
     for (const std::string& line : expected) EXPECT_EQ(peer.readLine(), line);
     EXPECT_EQ(platformctl("pointer").output, "15 25 full-screen\n");
+    EXPECT_NE(platformctl("sessions").output.find(std::to_string(peer.session()) + "* running"),
+              std::string::npos);
     EXPECT_EQ(platformctl("pointer 640 0").status, 2) << "off the mode";
 
     const std::string png = "mgl_session_test_" + std::to_string(getpid()) + ".png";

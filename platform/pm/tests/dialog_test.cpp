@@ -18,7 +18,8 @@ constexpr ULONG kStatic = 10, kList = 11, kRed = 12, kGreen = 13, kBlue = 14, kC
 // Scan codes.
 constexpr uint8_t kTab = 0x0F, kEnter = 0x1C, kEsc = 0x01, kSpace = 0x39, kShift = 0x2A,
                   kAlt = 0x38, kUp = 0x61, kDown = 0x66, kKeyA = 0x1E, kKeyB = 0x30, kKeyG = 0x22,
-                  kKeyH = 0x23, kKeyI = 0x17, kKeyC = 0x2E, kKey4 = 0x05, kBackspace = 0x0E;
+                  kKeyH = 0x23, kKeyI = 0x17, kKeyC = 0x2E, kKey4 = 0x05, kBackspace = 0x0E,
+                  kF4 = 0x3E;
 
 // What the dialog procedure saw: commands and control notifications, in order.
 struct Seen {
@@ -196,6 +197,7 @@ TEST_F(Dialog, EnterEscapeAndCloseEndInCommandsThatHideTheDialog) {
              d.pumpAll();
          },
          DID_CANCEL},
+        {"alt_f4_closes_and_so_cancels", [](Dialog& d) { d.chord(kAlt, kF4); }, DID_CANCEL},
         {"space_on_the_focused_button",
          [](Dialog& d) {
              WinSetFocus(HWND_DESKTOP, d.item(kBold));

@@ -1,5 +1,6 @@
 // A person using frames with the pointer: moving by the title bar, sizing by the border,
-// minimising, maximising and restoring with the buttons, closing from the system menu.
+// minimising, maximising and restoring with the buttons, closing from the system menu; and
+// closing a frame from the keyboard with Alt+F4, which leaves every other key to the window.
 #include <testing/pm_test_support.h>
 
 namespace {
@@ -194,5 +195,102 @@ TEST_F(FrameUse, FrameWithoutControlsHasNoTitleToDrag) {
     EXPECT_EQ(after.y, before.y);
     EXPECT_EQ(Recorder::get().of(WM_BUTTON1DOWN, bareClient).size(), 1u);
 }
+
+// Alt+F4 from the keyboard: the frame that holds the focus window closes through its close
+// command (WM_CLOSE reaches the client), whatever the client does with keys; every other key,
+// Esc first of all, reaches the window as it always did.
+constexpr uint8_t kEsc = 0x01, kCtrl = 0x1D, kShift = 0x2A, kAlt = 0x38, kRightAlt = 0x5E;
+constexpr uint8_t kF3 = 0x3D, kF4 = 0x3E;
+
+struct KeyStep {
+    uint8_t scan;
+    bool down;
+};
+// The keys pressed in order and let go in reverse, as a person plays a key combination.
+std::vector<KeyStep> chord(std::initializer_list<uint8_t> keys) {
+    std::vector<KeyStep> steps;
+    for (uint8_t k : keys) steps.push_back({k, true});
+    for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) steps.push_back({*it, false});
+    return steps;
+}
+
+enum class Focus { FramedClient, BareFrameClient, WindowWithoutFrame };
+
+struct KeyCloseCase {
+    const char* name;
+    Focus focus;
+    std::vector<KeyStep> keys;
+    bool closes;
+};
+
+const KeyCloseCase kKeyCloseCases[] = {
+    {"alt_f4", Focus::FramedClient, chord({kAlt, kF4}), true},
+    {"right_alt_f4", Focus::FramedClient, chord({kRightAlt, kF4}), true},
+    {"alt_f4_on_a_frame_without_controls", Focus::BareFrameClient, chord({kAlt, kF4}), true},
+    // A held F4 repeats: the frame closes once.
+    {"alt_f4_held",
+     Focus::FramedClient,
+     {{kAlt, true}, {kF4, true}, {kF4, true}, {kF4, true}, {kF4, false}, {kAlt, false}},
+     true},
+    {"esc", Focus::FramedClient, chord({kEsc}), false},
+    {"alt_esc", Focus::FramedClient, chord({kAlt, kEsc}), false},
+    {"f4", Focus::FramedClient, chord({kF4}), false},
+    {"alt_f3", Focus::FramedClient, chord({kAlt, kF3}), false},
+    {"ctrl_alt_f4", Focus::FramedClient, chord({kCtrl, kAlt, kF4}), false},
+    {"shift_alt_f4", Focus::FramedClient, chord({kShift, kAlt, kF4}), false},
+    // F4 pressed first, Alt after it: no Alt+F4 press.
+    {"f4_then_alt",
+     Focus::FramedClient,
+     {{kF4, true}, {kAlt, true}, {kAlt, false}, {kF4, false}},
+     false},
+    {"alt_f4_on_a_window_without_frame", Focus::WindowWithoutFrame, chord({kAlt, kF4}), false},
+};
+
+void PrintTo(const KeyCloseCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class KeyboardClose : public FrameUse, public ::testing::WithParamInterface<KeyCloseCase> {};
+
+TEST_P(KeyboardClose, OnlyAltF4ClosesTheFrame) {
+    const KeyCloseCase& c = GetParam();
+    HWND focus = client;
+    if (c.focus == Focus::BareFrameClient) {
+        ASSERT_NE(frameWindow(FCF_SIZEBORDER, 600, 100, 200, 200, &focus), 0u);
+    } else if (c.focus == Focus::WindowWithoutFrame) {
+        focus = topWindow(600, 100, 200, 200);
+    }
+    ASSERT_TRUE(WinSetFocus(HWND_DESKTOP, focus));
+    pumpAll();
+    Recorder::get().clear();
+    for (const KeyStep& k : c.keys) ASSERT_TRUE(platform::injectKey(k.scan, k.down));
+    pumpAll();
+
+    size_t presses = 0, f4Presses = 0;
+    for (const KeyStep& k : c.keys) {
+        presses += k.down;
+        f4Presses += k.down && k.scan == kF4;
+    }
+    size_t pressesSeen = 0, f4PressesSeen = 0;
+    for (const auto& m : Recorder::get().of(WM_CHAR, focus)) {
+        if (m.mp1 & KC_KEYUP) continue;
+        ++pressesSeen;
+        f4PressesSeen += (m.mp1 >> 24) == kF4;
+    }
+    if (c.closes) {
+        EXPECT_EQ(Recorder::get().of(WM_CLOSE, focus).size(), 1u);
+        EXPECT_EQ(Recorder::get().of(WM_QUIT, focus).size(), 1u);  // what WM_CLOSE became
+        // The first F4 press became the close command; the window saw the others.
+        EXPECT_EQ(f4PressesSeen, f4Presses - 1);
+        EXPECT_EQ(pressesSeen, presses - 1);
+    } else {
+        EXPECT_TRUE(Recorder::get().of(WM_CLOSE).empty());
+        EXPECT_TRUE(Recorder::get().of(WM_QUIT).empty());
+        EXPECT_EQ(pressesSeen, presses);  // every press reached the window
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyboardClose, ::testing::ValuesIn(kKeyCloseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The presenter in a real SDL window on an X server (run under xvfb-run): the frame window
 // appears in the host window, host keys and clicks sent with xdotool reach the window
-// procedure, a dump of the host window shows what PM drew, closing the host window asks the
-// frames to close, PM's hidden and captured pointer turns the host mouse relative, and an
-// unchanging screen lets the presenter sleep.
+// procedure (Alt+F4 closes the frame), a dump of the host window shows what PM drew, closing the
+// host window asks the frames to close, PM's hidden and captured pointer turns the host mouse
+// relative, and an unchanging screen lets the presenter sleep.
 #include <SDL2/SDL.h>
 #include <platform/joysticks.h>
 #include <sys/resource.h>
@@ -160,6 +160,17 @@ TEST_F(PresenterXvfb, HeldHostKeyRepeatsAsPressesOfAKeyThatIsDown) {
         EXPECT_EQ(got[i].mp1 >> 24, 31u);
     }
     EXPECT_TRUE(got.back().mp1 & KC_KEYUP);
+}
+
+TEST_F(PresenterXvfb, AltF4OnTheHostKeyboardClosesTheFrameWithTheFocus) {
+    run("xdotool key --delay 20 alt+F4");
+    EXPECT_EQ(pumpUntil(WM_CLOSE, client, 1, std::chrono::seconds(10)).size(), 1u);
+    // The client saw Alt go down and up, and F4 only let go: its press was the close command.
+    pumpUntil(WM_CHAR, client, 3, std::chrono::seconds(10));
+    std::vector<Message> f4Presses;
+    for (const Message& m : of(WM_CHAR, client))
+        if ((m.mp1 >> 24) == 0x3E && !(m.mp1 & KC_KEYUP)) f4Presses.push_back(m);
+    EXPECT_TRUE(f4Presses.empty());
 }
 
 TEST_F(PresenterXvfb, PointerAndClickReachTheWindowUnderThem) {
