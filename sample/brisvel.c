@@ -86,8 +86,9 @@ static int inFullScreen(void) {
     return __atomic_load_n(&KVC_clientState()->fullScreenActive, __ATOMIC_ACQUIRE) != 0;
 }
 
-/* The callbacks run on the library's threads: the display thread in the window, the listener
- * thread in full screen. */
+/* The callbacks run on the library's threads (the display thread in the window, the listener
+ * thread in full screen), and input from a played key definition on the game's own thread in
+ * KVC_advanceFrame: what they share with the frame loop goes through the atomics above. */
 static void onWindowOpen(uint32_t hwndClient) {
     (void)hwndClient;
     KVC_loadCustomKeyboard(kIniFile, kApplication, kKey);

@@ -108,9 +108,7 @@ class Brisvel : public ::testing::Test {
     }
 
     static void pressAltF4(TindrelRun& run) {
-        run.ctl("key " + std::to_string(kAlt) + " down");
-        run.ctl("key " + std::to_string(kF4));
-        run.ctl("key " + std::to_string(kAlt) + " up");
+        EXPECT_EQ(run.ctl("key " + std::to_string(kAlt) + "+" + std::to_string(kF4)), "");
     }
 
     fs::path folder;
