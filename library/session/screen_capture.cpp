@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "blitters/unordered_frame_reads.h"
 #include "session/client.h"
 #include "session/frame_format.h"
 #include "session/mutex_hold.h"
@@ -85,6 +86,9 @@ std::vector<uint8_t> viewportPixels(const Viewport& v, uint32_t rowBytes) {
     const RowConversion convert = conversionFor(depth);
     const uint8_t* frame = mglclient.frameBuffer;
     std::vector<uint8_t> data(static_cast<size_t>(rowBytes) * h, 0);
+    // The game may be drawing its next frame meanwhile: like a blit, the capture takes the
+    // pixels as they stand (it may tear, never break).
+    const UnorderedFrameReads frameReads;
     for (int32_t y = v.y1; y <= v.y2; ++y) {
         const uint8_t* src =
             frame + (static_cast<size_t>(y) * mglclient.frameWidth + v.x1) * bytesPerPixel;

@@ -31,6 +31,7 @@ using namespace std::chrono_literals;
 // Key A (MGL code 30) is defined as pressing and releasing C (MGL code 46): playing it
 // captures the picture.
 const std::vector<uint8_t> kDefinitionOfA = {30, 2, 0, 46, 1, 46};
+
 class Brisvel : public ::testing::Test {
   protected:
     void SetUp() override {
