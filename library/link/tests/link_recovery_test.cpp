@@ -5,20 +5,18 @@
 // reach full screen with nothing cleaned up by hand, and no server may stay behind.
 #include <platform/machine.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <testing/program_directory.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "link/link.h"
 #include "link_fixture.h"
-
-extern char** environ;
+#include "peer_process.h"
+#include "server_process.h"
 
 namespace {
 
@@ -48,18 +46,6 @@ bool processStopped(PID pid) {
     if (!std::getline(in, line)) return false;
     const auto close = line.rfind(')');
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T';
-}
-
-std::vector<std::string> serverLog() {
-    std::ifstream in("kavrith.log");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-bool serverLogHas(const std::string& start) {
-    for (const auto& line : serverLog())
-        if (line.rfind(start, 0) == 0) return true;
-    return false;
 }
 
 // The colour (0x00RRGGBB) the game gives palette entry i in round r.
@@ -239,121 +225,78 @@ TEST_F(Recovery, AListenerHeldInTheGamesCallbackDoesNotHoldTheCloseForEver) {
         << "threads left: " << newThreads(before);
 }
 
-// A server started by another game on this machine (this process stands in for that game's
-// library), and its session.
-struct OtherServer {
-    ULONG session = 0;
-    PID pid = 0;
-};
-OtherServer startOtherServer() {
-    STARTDATA start{};
-    start.Length = 32;
-    start.Related = SSF_RELATED_CHILD;
-    start.FgBg = SSF_FGBG_FORE;
-    start.PgmName = "kavrith.exe";
-    start.InheritOpt = SSF_INHERTOPT_PARENT;
-    start.SessionType = SSF_TYPE_FULLSCREEN;
-    OtherServer server;
-    if (DosStartSession(&start, &server.session, &server.pid) != NO_ERROR) return {};
-    // Its command queue exists once it runs.
-    waitFor([] {
+// Another game on this machine: its server, started as its library starts one (this process
+// stands in for that library), and its process, linked to that server with a mode set and a
+// frame shown (kavrith_test_client, which speaks the protocol itself).
+struct OtherGame {
+    server_test::ServerSession server;
+    std::optional<PeerProcess> game;
+
+    // Waits until the server's command queue exists, then starts the game; false when a step
+    // failed.
+    bool start() {
+        if (!server.started() || !waitFor(commandQueueExists)) return false;
+        game.emplace(std::vector<std::string>{"OtherGame"}, platform::machineName(),
+                     "kavrith_test_client");
+        return game->readLine() == "linked";
+    }
+    void killGame() {
+        game->kill9();
+        game->wait();
+    }
+    static bool commandQueueExists() {
         PID owner = 0;
         HQUEUE queue = 0;
         if (DosOpenQueue(&owner, &queue, KAVRITH_COMMAND_QUEUE) != NO_ERROR) return false;
         DosCloseQueue(queue);
         return true;
-    });
-    return server;
-}
-
-// Another game's process, linked to the server with a mode and a frame shown
-// (kavrith_test_client, which speaks the protocol itself).
-class OtherClient {
-  public:
-    OtherClient() {
-        std::string program = testing_support::programDirectory() + "/kavrith_test_client";
-        int out[2];
-        if (pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        char className[] = "OtherGame";
-        char* argv[] = {program.data(), className, nullptr};
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        output_ = fdopen(out[0], "r");
     }
-    ~OtherClient() {
-        kill();
-        if (output_) fclose(output_);
-    }
-    bool linked() {
-        char line[32] = {};
-        return pid_ && output_ && fgets(line, sizeof line, output_) &&
-               std::string(line) == "linked\n";
-    }
-    // Kills the process and collects it.
-    void kill() {
-        if (!pid_) return;
-        ::kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = 0;
-    }
-
-  private:
-    pid_t pid_ = 0;
-    FILE* output_ = nullptr;
 };
 
 TEST_F(Recovery, AStoppedServerLeftHoldingTheCommandQueueIsEndedAndTheStartMadeAfresh) {
     ASSERT_EQ(open(640, 480, 639, 479, kModes32), 0);
     ASSERT_TRUE(drawWhenIdle(false));
-    const OtherServer stale = startOtherServer();
-    ASSERT_NE(stale.pid, 0u);
+    server_test::ServerSession stale;
+    ASSERT_TRUE(stale.started());
+    ASSERT_TRUE(waitFor(OtherGame::commandQueueExists));
     DosSelectSession(0);
-    ASSERT_EQ(::kill(static_cast<pid_t>(stale.pid), SIGSTOP), 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(stale.pid()), SIGSTOP), 0);
 
-    expectFullScreenWorks(stale.pid);
+    expectFullScreenWorks(stale.pid());
     EXPECT_TRUE(logHas("Starting Kavrith afresh."));
-    EXPECT_TRUE(serverEnded(stale.pid));
+    EXPECT_TRUE(stale.waitForEnd(0ms));
 }
 
-TEST_F(Recovery, AnotherGameKilledWhileItsModeIsInFront) {
-    ASSERT_EQ(open(640, 480, 639, 479, kModes32), 0);
-    ASSERT_TRUE(drawWhenIdle(false));
-    const OtherServer other = startOtherServer();
-    ASSERT_NE(other.pid, 0u);
-    OtherClient game;
-    ASSERT_TRUE(game.linked());
-    ASSERT_EQ(platform::foregroundSession(), other.session);
+TEST_F(Recovery, AnotherGameKilledWithItsModeInFrontOrWithTheDesktopInFront) {
+    for (const bool desktopInFront : {false, true}) {
+        SCOPED_TRACE(desktopInFront ? "the desktop in front" : "its mode in front");
+        ASSERT_EQ(open(640, 480, 639, 479, kModes32), 0);
+        ASSERT_TRUE(drawWhenIdle(false));
+        OtherGame other;
+        ASSERT_TRUE(other.start());
+        ASSERT_EQ(platform::foregroundSession(), other.server.session());
+        if (desktopInFront) {
+            // The server's session in the background: its mode work is held back until the
+            // session comes to the front again, which it never will.
+            ASSERT_EQ(DosSelectSession(0), NO_ERROR);
+            ASSERT_TRUE(server_test::waitForLog("Video switch notification (0) sent."));
+        }
 
-    game.kill();
-    EXPECT_TRUE(waitFor([] { return serverLogHas("Client at "); }));
-    EXPECT_TRUE(serverEnded(other.pid));
-    EXPECT_EQ(platform::foregroundSession(), 0u);
-    expectFullScreenWorks(other.pid);
-}
-
-TEST_F(Recovery, AnotherGameKilledWithTheDesktopInFront) {
-    ASSERT_EQ(open(640, 480, 639, 479, kModes32), 0);
-    ASSERT_TRUE(drawWhenIdle(false));
-    const OtherServer other = startOtherServer();
-    ASSERT_NE(other.pid, 0u);
-    OtherClient game;
-    ASSERT_TRUE(game.linked());
-    // The desktop in front: the server's session is in the background, its mode work held back
-    // until it comes to the front again, which it never will.
-    ASSERT_EQ(DosSelectSession(0), NO_ERROR);
-    ASSERT_TRUE(waitFor([] { return serverLogHas("Video switch notification (0) sent."); }));
-
-    game.kill();
-    // The server closes the gone client's link in the background and ends: the next game's
-    // toggle meets no server that holds the command queue and answers nobody.
-    EXPECT_TRUE(waitFor([] { return serverLogHas("Client at "); }, 5s));
-    EXPECT_TRUE(waitFor([&] { return ::kill(static_cast<pid_t>(other.pid), 0) != 0; }, 5s));
-    expectFullScreenWorks(other.pid);
+        other.killGame();
+        // The server closes the gone client's link wherever its session is and ends: the next
+        // game's toggle meets no server that holds the command queue and answers nobody.
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        EXPECT_TRUE(server_test::waitForLog("Client at ", 5s));
+        EXPECT_TRUE(
+            other.server.waitForEnd(std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 deadline - std::chrono::steady_clock::now()),
+                                             0ms)));
+        EXPECT_EQ(platform::foregroundSession(), 0u);
+        expectFullScreenWorks(other.server.pid());
+        const PID ours = sharedLoad(cs().serverPid);
+        KVC_shutdown();
+        ASSERT_TRUE(serverEnded(ours));
+    }
 }
 
 }  // namespace
