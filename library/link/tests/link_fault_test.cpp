@@ -115,7 +115,13 @@ TEST_P(ServerFault, LibraryGivesUpWithinBoundsAndTheNextToggleStartsAFreshServer
     // A frame larger than the first viewport, so that a larger viewport calls for another mode.
     ASSERT_EQ(open(800, 600, 639, 479, kModes), 0);
     ASSERT_TRUE(drawWhenIdle(false));
-    if (c.fault.drive != Drive::toggle) {
+    if (c.fault.drive == Drive::present) {
+        // The switch to full screen presents once by itself, and that present's blit meets the
+        // fault, often before full screen could be seen in front: the start is all there is to
+        // wait for.
+        toggle();
+        ASSERT_NE(sharedLoad(cs().serverPid), 0u);
+    } else if (c.fault.drive != Drive::toggle) {
         ASSERT_TRUE(toggleTo(true));
         ASSERT_TRUE(presentTwice());
     }
