@@ -120,7 +120,6 @@ CommandOutcome Kavrith_attachFrame(uint32_t* bufferDC) {
     const bool blueFirst = fourcc == FOURCC_BGR3 || fourcc == FOURCC_BGR4;
     packet->attach.bufferDepth =
         static_cast<int32_t>(mglclient.frameDepth | (blueFirst ? KAVRITH_BUFFER_BGR : 0));
-    packet->attach.bufferDC = 0;
     const CommandOutcome outcome = Kavrith_synchronous_command(
         KAVRITH_ATTACH_BUFFER, kKavrithRequestLength[KAVRITH_ATTACH_BUFFER], packet);
     if (outcome == CommandOutcome::answered) *bufferDC = packet->attach.bufferDC;

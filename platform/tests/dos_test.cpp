@@ -181,6 +181,24 @@ TEST(Queues, WriteToAKilledOwnerFailsInsteadOfHanging) {
     EXPECT_EQ(DosOpenQueue(&owner, &queue, name.c_str()), ERROR_QUE_NAME_NOT_EXIST);
 }
 
+TEST(Queues, ANameWhoseOwnerWasKilledIsFreeForTheNextOwnerAtOnce) {
+    // The next owner asks before anything else has looked at the dead one's queue, and before
+    // this process's watch over its peers may have seen the death; several rounds, so that such
+    // a moment comes.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const std::string name = unique("\\QUEUES\\OWNER_KILLED_");
+        ReadySem ready;
+        PeerProcess ownerProcess({"own-queue", name, ready.name}, kMachine);
+        ASSERT_EQ(ready.wait(), NO_ERROR);
+        ownerProcess.kill9();
+        ASSERT_EQ(ownerProcess.wait(), 128 + SIGKILL);
+        HQUEUE queue = 0;
+        ASSERT_EQ(DosCreateQueue(&queue, QUE_FIFO, name.c_str()), NO_ERROR);
+        DosCloseQueue(queue);
+    }
+}
+
 TEST(Semaphores, EventSemaphoreCounts) {
     HEV sem = 0;
     ASSERT_EQ(DosCreateEventSem(nullptr, &sem, 0, FALSE), NO_ERROR);

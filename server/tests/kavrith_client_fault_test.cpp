@@ -1,6 +1,6 @@
-// A client killed while its mode is in front: the server notices, lets go of what the client
-// held (its record, its frame, the display) and gives the screen back to the desktop; it ends
-// when that was its last client and goes on serving the others otherwise.
+// A client killed while its mode is in front, or while the desktop is: the server notices, lets
+// go of what the client held (its record, its frame, the display) and gives the screen back to
+// the desktop; it ends when that was its last client and goes on serving the others otherwise.
 #include <gtest/gtest.h>
 #include <platform/dos.h>
 #include <platform/machine.h>
@@ -10,6 +10,7 @@
 #include <testing/program_directory.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -97,6 +98,26 @@ TEST(ClientKilled, TheLastClientKilledInFullScreenEndsTheServerAndFreesWhatItHel
         << "blocks " << after.blocks << "/" << before.blocks << ", event sems " << after.eventSems
         << "/" << before.eventSems << ", mutex sems " << after.mutexSems << "/" << before.mutexSems
         << ", queues " << after.queues << "/" << before.queues;
+}
+
+TEST(ClientKilled, TheLastClientKilledWithTheDesktopInFrontEndsTheServerInFiveSeconds) {
+    std::optional<ServerSession> server(std::in_place);
+    ASSERT_TRUE(server->started());
+    ChildClient child("KilledBehind");
+    ASSERT_TRUE(child.linked());
+    // The server's session in the background: its switch-away holds the mode lock until the
+    // session comes back to the front, which nothing will bring about now.
+    ASSERT_EQ(DosSelectSession(0), NO_ERROR);
+    ASSERT_TRUE(waitForLog("Video switch notification (0) sent."));
+
+    child.kill();
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    EXPECT_TRUE(waitForLog("Client at ", 5s));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    EXPECT_TRUE(server->waitForEnd(std::max(left, 0ms)));
+    EXPECT_TRUE(logHas("Last client has exitted.  Shutting down server."));
+    EXPECT_EQ(platform::foregroundSession(), 0u);
 }
 
 TEST(ClientKilled, AnotherClientIsStillServed) {

@@ -5,6 +5,7 @@
 #include <platform/dos.h>
 
 #include <climits>
+#include <cstring>
 #include <functional>
 
 #include "frame_pixels.h"
@@ -188,6 +189,40 @@ TEST_F(ServerScreen, EveryFrameLayoutShowsItsOwnColours) {
         expectBlit([&] { return client.blit(dc, 0, 0, kFrameW, kFrameH, shift, shift); }, c.depth,
                    source, 0, 0, kFrameW, kFrameH);
         client.record().blit.bufferDC = dc;
+        ASSERT_TRUE(client.request(KAVRITH_DETACH_BUFFER));
+    }
+}
+
+TEST_F(ServerScreen, AnAttachThatWritesOnlyItsOwnFieldsReadsTheLayoutItsDepthNames) {
+    // A client that follows the record's layout writes the attach fields and nothing else: the
+    // other bytes of the record hold whatever they held (here every one 0xFF), and its 24- and
+    // 32-bit frames are read red first, as the depth alone names them.
+    ASSERT_TRUE(client.setMode(kModeW, kModeH, 32));
+    int32_t shift = 0;
+    for (const int32_t depth : {32, 24}) {
+        SCOPED_TRACE(depth);
+        for (int32_t y = 0; y < kFrameH; ++y)
+            for (int32_t x = 0; x < kFrameW; ++x)
+                writePixel(static_cast<uint8_t*>(frame), kFrameW, depth, false, x, y,
+                           frameColour(x, y));
+        Kavrith_packet& record = client.record();
+        std::memset(reinterpret_cast<uint8_t*>(&record) + 8, 0xFF, sizeof record - 8);
+        record.attach.bufferAddress = frameWord();
+        record.attach.bufferWidth = kFrameW;
+        record.attach.bufferHeight = kFrameH;
+        record.attach.bufferDepth = depth;
+        ASSERT_TRUE(client.request(KAVRITH_ATTACH_BUFFER));
+        const uint32_t dc = record.attach.bufferDC;
+        ASSERT_NE(dc, 0u);
+        shift += 9;
+        auto source = [&](int32_t x, int32_t y, int32_t& sx, int32_t& sy) {
+            sx = x - shift;
+            sy = y - shift;
+            return true;
+        };
+        expectBlit([&] { return client.blit(dc, 0, 0, kFrameW, kFrameH, shift, shift); }, depth,
+                   source, 0, 0, kFrameW, kFrameH);
+        record.blit.bufferDC = dc;
         ASSERT_TRUE(client.request(KAVRITH_DETACH_BUFFER));
     }
 }

@@ -26,6 +26,7 @@ class ServerSession {
 
     bool started() const { return session_ != 0; }
     ULONG session() const { return session_; }
+    PID pid() const { return pid_; }
     // Waits for the process to end within the limit.
     bool waitForEnd(std::chrono::milliseconds limit = 20s);
 

@@ -148,7 +148,7 @@ class Scene {
     int srcBytes, dstBytes;
     GuardedMemory frame;
     GuardedMemory screen;
-    GuardedMemory packet;  // the palette lies where the session keeps it
+    GuardedMemory packet;  // the palette, at its place in a request record (guarded)
     std::vector<uint8_t> line;
     std::vector<uint8_t> before;
     BlitScreen screenDesc;

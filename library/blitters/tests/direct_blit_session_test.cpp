@@ -1,12 +1,13 @@
-// The session's DirectBlit routines: each runs its own row's blit on the region entry, screen,
-// frame and palette of the client record, brackets it with DIVE, and refuses an entry that is
-// not valid. These need a machine: the record holds 32-bit addresses in its arena.
+// The session's DirectBlit routines: each runs its own row's blit on the region entry, screen
+// and frame of the client record and the session's palette, brackets it with DIVE, and refuses an
+// entry that is not valid. These need a machine: the record holds 32-bit addresses in its arena.
 #include <cstring>
 
 #include "blit_test_support.h"
 #include "blitters/direct_blitters.h"
 #include "reference_model.h"
 #include "session/client.h"
+#include "session/palette.h"
 
 using namespace blittest;
 
@@ -33,6 +34,10 @@ class SessionScene {
         mglclient.screenBits = static_cast<uint32_t>(scene.dstBytes * 8);
         mglclient.screenFourcc = row.dstFourcc;
         mglclient.packet = scene.packet.data();
+        // The session's own palette (session/palette.h) gets the scene's colours.
+        const uint8_t* palette = scene.palette();
+        for (int i = 0; i < 256; ++i)
+            setPaletteEntry(i, palette[4 * i + 2], palette[4 * i + 1], palette[4 * i]);
         allocateLineBuffer(static_cast<uint32_t>(g.screenPitch * scene.dstBytes));
         entry = regionOf(g);
         EXPECT_TRUE(allocateOffsetMaps(entry));
@@ -45,6 +50,7 @@ class SessionScene {
         regions = nullptr;
         numregions = validRegions = 0;
         freeLineBuffer();
+        clearPalette();
         mglclient = ClientState{};
     }
 

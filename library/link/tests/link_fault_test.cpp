@@ -1,6 +1,6 @@
 // A server that is killed or stopped at a step of its start, a present, a mode re-selection or
-// the shutdown: the library gives up on it within a bounded time, is back in its window (or has
-// closed), and the next toggle starts a fresh server.
+// the shutdown: the library gives up on it within a bounded time, ends it, is back in its window
+// (or has closed), and the next toggle starts a fresh server, with nothing cleaned up by hand.
 #include <atomic>
 #include <cctype>
 #include <thread>
@@ -115,7 +115,13 @@ TEST_P(ServerFault, LibraryGivesUpWithinBoundsAndTheNextToggleStartsAFreshServer
     // A frame larger than the first viewport, so that a larger viewport calls for another mode.
     ASSERT_EQ(open(800, 600, 639, 479, kModes), 0);
     ASSERT_TRUE(drawWhenIdle(false));
-    if (c.fault.drive != Drive::toggle) {
+    if (c.fault.drive == Drive::present) {
+        // The switch to full screen presents once by itself, and that present's blit meets the
+        // fault, often before full screen could be seen in front: the start is all there is to
+        // wait for.
+        toggle();
+        ASSERT_NE(sharedLoad(cs().serverPid), 0u);
+    } else if (c.fault.drive != Drive::toggle) {
         ASSERT_TRUE(toggleTo(true));
         ASSERT_TRUE(presentTwice());
     }
@@ -127,16 +133,15 @@ TEST_P(ServerFault, LibraryGivesUpWithinBoundsAndTheNextToggleStartsAFreshServer
     // Every server started from here on runs without the fault.
     unsetenv("KAVRITH_TEST_FAULT");
 
+    // A stopped server did not end by itself: only the library's bound got it out.
     if (c.stop) {
-        // The server was stopped, not ended: only the library's bound got it out.
-        EXPECT_EQ(::kill(static_cast<pid_t>(server), 0), 0);
         EXPECT_TRUE(logHas(c.fault.logLine));
     }
+    // The library ended the server it gave up on (a stopped one too): nobody cleans up by hand.
+    ASSERT_TRUE(serverEnded(server));
 
     if (c.fault.drive == Drive::shutdown) {
         EXPECT_TRUE(recordIsZero());
-        ::kill(static_cast<pid_t>(server), SIGKILL);
-        ASSERT_TRUE(serverEnded(server));
         // A new session's first toggle starts a new server.
         ASSERT_EQ(open(800, 600, 639, 479, kModes), 0);
     } else {
@@ -145,9 +150,6 @@ TEST_P(ServerFault, LibraryGivesUpWithinBoundsAndTheNextToggleStartsAFreshServer
         ASSERT_TRUE(drawWhenIdle(false, 3));
         ASSERT_TRUE(presentTwice());
         EXPECT_EQ(grab().name(4, 4).x, 7);
-        // A stopped server holds the command queue's name until it ends.
-        ::kill(static_cast<pid_t>(server), SIGKILL);
-        ASSERT_TRUE(serverEnded(server));
     }
 
     ASSERT_TRUE(drawWhenIdle(false, 5));

@@ -81,6 +81,40 @@ inline ModeShot readMode(ULONG session) {
     return shot;
 }
 
+// A copy of the server's mode surface in any depth, with the realised palette of an 8-bit mode.
+struct ModeSurface {
+    uint32_t width = 0, height = 0, bitsPerPixel = 0;
+    std::vector<uint8_t> pixels;    // rows top to bottom, no padding
+    std::vector<uint32_t> palette;  // 0x00RRGGBB
+    // The colour of pixel (x, y) as 0x00RRGGBB: through the palette on an 8-bit mode, from the
+    // bytes red, green, blue on a 32-bit one ("RGB4"); 0xFF000000 outside or on other depths.
+    uint32_t colourAt(uint32_t x, uint32_t y) const {
+        if (x >= width || y >= height) return 0xFF000000u;
+        const size_t at = static_cast<size_t>(y) * width + x;
+        if (bitsPerPixel == 8) return palette[pixels[at]];
+        if (bitsPerPixel != 32) return 0xFF000000u;
+        const uint8_t* p = pixels.data() + at * 4;
+        return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    }
+};
+inline ModeSurface readModeSurface(ULONG session) {
+    ModeSurface shot;
+    platform::FullScreenSurface s;
+    if (!platform::fullScreenSurface(session, &s) || !platform::mapFullScreenSurface(s.address))
+        return shot;
+    shot.width = s.width;
+    shot.height = s.height;
+    shot.bitsPerPixel = s.bitsPerPixel;
+    const size_t rowBytes = static_cast<size_t>(s.width) * (s.bitsPerPixel / 8);
+    shot.pixels.resize(rowBytes * s.height);
+    for (uint32_t y = 0; y < s.height; ++y)
+        std::memcpy(shot.pixels.data() + y * rowBytes,
+                    s.pixels + static_cast<size_t>(y) * s.pitchBytes, rowBytes);
+    shot.palette.assign(s.palette, s.palette + 256);
+    platform::releaseFullScreenSurface(s.address);
+    return shot;
+}
+
 // Presents until one that was posted after this call has been carried out: a present that an
 // earlier change or switch posted may still be under way and post presentSem first.
 inline bool presentTwice() {
@@ -90,10 +124,10 @@ inline bool presentTwice() {
 class Link : public ::testing::Test {
   protected:
     int32_t open(int32_t width, int32_t height, int32_t x2, int32_t y2, const int32_t* modes,
-                 int32_t depth = 32, const char* className = "LinkTest") {
+                 int32_t depth = 32, const char* className = "LinkTest", uint32_t formatFlags = 0) {
         static const ClientEvents events{};
-        const int32_t rc = KVC_init(width, height, depth, 0, 0, 0, x2, y2, &events, className,
-                                    "Link test", modes, 60, 0, 0);
+        const int32_t rc = KVC_init(width, height, depth, formatFlags, 0, 0, x2, y2, &events,
+                                    className, "Link test", modes, 60, 0, 0);
         if (rc == 0) {
             if (!sem_) DosCreateEventSem(nullptr, &sem_, 0, FALSE);
             sharedStore(cs().presentSem, sem_);
