@@ -94,20 +94,6 @@ class Brisvel : public ::testing::Test {
         return seen;
     }
 
-    // Waits until the machine has sounded one more warning alarm than `before` (a capture's).
-    bool waitForCaptureAlarm(TindrelRun& run, int before) {
-        for (int i = 0; i < 300; ++i) {
-            if (warnings(run) > before) return true;
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
-    }
-    int warnings(TindrelRun& run) {
-        const std::string alarms = run.ctl("alarms");
-        const size_t at = alarms.find("warning ");
-        return at == std::string::npos ? -1 : std::stoi(alarms.substr(at + 8));
-    }
-
     static void pressAltF4(TindrelRun& run) {
         EXPECT_EQ(run.ctl("key " + std::to_string(kAlt) + "+" + std::to_string(kF4)), "");
     }
@@ -147,10 +133,10 @@ TEST_F(Brisvel, MovesFadesCapturesAndKeepsItsKeyDefinitions) {
 
     // A, defined in BRISVEL.INI as pressing C, captures the picture: the clipboard holds the
     // 320 x 200 frame, comet and all.
-    const int before = warnings(*run);
+    const int before = run->alarms("warning");
     ASSERT_GE(before, 0);
     run->ctl("key " + std::to_string(kA));
-    ASSERT_TRUE(waitForCaptureAlarm(*run, before)) << "no capture";
+    ASSERT_TRUE(run->waitForAlarms("warning", before)) << "no capture (its alarm never sounded)";
     int status = -1;
     const fs::path clip = folder / "clipboard.png";
     EXPECT_EQ(run->ctl("clipboard " + clip.string(), &status), "");

@@ -44,15 +44,17 @@ bool findClientFrame(const Image& image, int* cornerX, int* cornerY) {
 }
 
 // A game as the tests see it: its window's title, the full-screen mode it gets, the key that
-// switches, and how its frame is found on the screen.
+// switches, the key that captures (0: none), and how its frame is found on the screen.
 struct Game {
     const char* title;
-    const char* mode;   // as `platformctl sessions` shows it
-    uint8_t switchKey;  // PM scan code
+    const char* mode;    // as `platformctl sessions` shows it
+    uint8_t switchKey;   // PM scan code
+    uint8_t captureKey;  // PM scan code
     bool (*findFrame)(const Image&, int*, int*);
 };
-const Game kClient{"Zentravo Install Check", "320x200x32", kSpace, findClientFrame};
-const Game kBrisvel{"Brisvel", "320x200x8", brisveltest::kF, brisveltest::findFrame};
+const Game kClient{"Zentravo Install Check", "320x200x32", kSpace, 0, findClientFrame};
+const Game kBrisvel{"Brisvel", "320x200x8", brisveltest::kF, brisveltest::kC,
+                    brisveltest::findFrame};
 
 // `sh -c` quoting for a path.
 std::string quoted(const fs::path& path) {
@@ -117,8 +119,9 @@ class Installed : public ::testing::Test {
         EXPECT_EQ(out, "brisvel (Zentravo) " ZENTRAVO_VERSION "\n");
     }
 
-    // Runs the game on a machine of its own until Esc ends it: its frame in the window, in
-    // full screen through the installed server, and back in the window.
+    // Runs the game on a machine of its own until Esc ends it: its frame in the window (and
+    // on the clipboard, for a game that captures), in full screen through the installed server,
+    // and back in the window.
     void showsItsFrame(const Game& game, const fs::path& client, const std::string& way) {
         const fs::path runFolder = folder / ("run-" + way);
         fs::create_directories(runFolder);
@@ -128,8 +131,21 @@ class Installed : public ::testing::Test {
         ASSERT_FALSE(run.waitForWindow(game.title).empty()) << "the window never appeared";
         expectFrameOnScreen(run, game, runFolder / "window.png");
 
-        // Full screen: the library starts the server from the installed tree.
+        // A capture puts the frame on the machine's clipboard, with the success alarm.
         int status = -1;
+        if (game.captureKey) {
+            const int before = run.alarms("warning");
+            run.ctl("key " + std::to_string(game.captureKey), &status);
+            EXPECT_EQ(status, 0);
+            EXPECT_TRUE(run.waitForAlarms("warning", before)) << "no capture";
+            const fs::path clip = runFolder / "clipboard.png";
+            run.ctl("clipboard " + clip.string(), &status);
+            EXPECT_EQ(status, 0);
+            int x = -1, y = -1;
+            EXPECT_TRUE(game.findFrame(readPng(clip.string()), &x, &y)) << "not the frame";
+        }
+
+        // Full screen: the library starts the server from the installed tree.
         run.ctl("key " + std::to_string(game.switchKey), &status);
         EXPECT_EQ(status, 0);
         const std::string server = (root / ZENTRAVO_SERVER_DIR / "kavrith").string();

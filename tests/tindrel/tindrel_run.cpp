@@ -154,6 +154,21 @@ bool TindrelRun::waitForFront(const std::string& text) {
     return false;
 }
 
+int TindrelRun::alarms(const std::string& kind) {
+    std::istringstream lines(ctl("alarms"));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(kind + " ", 0) == 0) return std::atoi(line.c_str() + kind.size() + 1);
+    return -1;
+}
+
+bool TindrelRun::waitForAlarms(const std::string& kind, int count) {
+    for (int i = 0; i < 300; ++i) {
+        if (alarms(kind) > count) return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
 int TindrelRun::waitForExit(std::chrono::seconds limit) {
     for (auto end = std::chrono::steady_clock::now() + limit;
          std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(50ms)) {

@@ -74,6 +74,12 @@ class TindrelRun {
     // *) mentions the text: "desktop", or a full-screen session's "full-screen=WxHxD".
     bool waitForFront(const std::string& text);
 
+    // How many alarms of the kind ("warning", "note", "error") the machine has sounded; -1
+    // when platformctl cannot tell.
+    int alarms(const std::string& kind);
+    // Waits (30 s at most) until more than `count` alarms of the kind have sounded.
+    bool waitForAlarms(const std::string& kind, int count);
+
     // The exit status once the program ended by itself, -1 if it did not within the limit.
     int waitForExit(std::chrono::seconds limit = 30s);
 
