@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "blitters/blit_context.h"
 #include "blitters/row_kernels.h"
 
 namespace blit {
@@ -83,7 +84,7 @@ template <class Self, int SrcBytes, int DstBytes>
 struct PixelPolicy {
     static constexpr int kSrcBytes = SrcBytes;
     static constexpr int kDstBytes = DstBytes;
-    static constexpr bool kReadsFrame = true;
+    static constexpr bool kNeedsScreenColours = false;  // reads the screen's nearest-entry table
     static constexpr bool kCopiesPairs = false;   // a 16-bit pair is two source words as they are
     static constexpr RowOp kRowOp = RowOp::None;  // the vector kernels' name for the conversion
 
@@ -127,13 +128,29 @@ struct CopyPixels : PixelPolicy<CopyPixels<Bytes>, Bytes, Bytes> {
     }
 };
 
-// Frames of 16, 24 or 32 bits onto an 8-bit screen: every pixel becomes palette index 0.
-struct FillIndexZero : PixelPolicy<FillIndexZero, 0, 1> {
-    static constexpr bool kReadsFrame = false;
-    void operator()(const uint8_t*, uint8_t* d) const { d[0] = 0; }
-    void run(const uint8_t*, uint8_t* d, int32_t n) const {
-        std::memset(d, 0, static_cast<size_t>(n));
+// Frames of 16, 24 or 32 bits onto an 8-bit screen: the nearest entry of the screen's palette,
+// looked up in the screen's table by the colour's top five bits a channel (red highest).
+// BlueFirst: a 3- or 4-byte frame's bytes are blue, green, red.
+template <int SrcBytes, bool BlueFirst>
+struct NearestEntry : PixelPolicy<NearestEntry<SrcBytes, BlueFirst>, SrcBytes, 1> {
+    static constexpr bool kNeedsScreenColours = true;
+    const uint8_t* table;
+
+    explicit NearestEntry(const BlitScreen& screen) : table(screen.nearest) {}
+    static uint32_t cell(const uint8_t* s) {
+        if constexpr (SrcBytes == 2) {
+            const uint32_t w = load16(s);  // red 15-11, green 10-5 (its top five: 10-6), blue
+            return ((w >> 1) & 0x7FE0) | (w & 0x1F);
+        } else {
+            const uint32_t v =
+                SrcBytes == 4 ? load32(s) : s[0] | uint32_t{s[1]} << 8 | uint32_t{s[2]} << 16;
+            if constexpr (BlueFirst)
+                return ((v >> 9) & 0x7C00) | ((v >> 6) & 0x3E0) | ((v >> 3) & 0x1F);
+            else
+                return ((v << 7) & 0x7C00) | ((v >> 6) & 0x3E0) | ((v >> 19) & 0x1F);
+        }
     }
+    void operator()(const uint8_t* s, uint8_t* d) const { d[0] = table[cell(s)]; }
 };
 
 // "LUT8" frames: the palette entry of each index, prepared once per blit in screen order.

@@ -12,6 +12,7 @@
 #include "session/client.h"
 #include "session/frame_format.h"
 #include "session/mutex_hold.h"
+#include "session/palette_realisation.h"
 #include "session/presentation_path.h"
 #include "session/window.h"
 
@@ -68,11 +69,13 @@ bool buildRegions(LONG n, const POINTL& at, const SWP& pos) {
     return true;
 }
 
-// One pass of the chosen blitter per valid region, under offsetmapmux.
+// One pass of the chosen blitter per valid region, under offsetmapmux (an 8-bit frame's colours
+// realised first).
 void presentDirect() {
     const MutexHold hold(offsetmapmux);
     const BlitRoutine routine = DiveBlitRoutine;
     if (!routine) return;
+    realiseFramePalette();
     const UnorderedFrameReads frameReads;
     for (int32_t i = 0; i < validRegions; ++i) routine(i);
 }

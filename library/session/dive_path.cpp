@@ -9,6 +9,7 @@
 #include "session/client.h"
 #include "session/frame_format.h"
 #include "session/mutex_hold.h"
+#include "session/palette_realisation.h"
 #include "session/presentation_path.h"
 #include "session/window.h"
 
@@ -65,11 +66,12 @@ bool setUpDive(LONG n, const POINTL& at, const SWP& pos) {
                             reinterpret_cast<PSETUP_BLITTER>(&mglclient.blitSetup)) == NO_ERROR;
 }
 
-// One blit of the whole image under offsetmapmux.
+// One blit of the whole image under offsetmapmux (an 8-bit frame's colours realised first).
 void presentDive() {
     const MutexHold hold(offsetmapmux);
     const BlitRoutine routine = DiveBlitRoutine;
     if (!routine) return;
+    realiseFramePalette();
     const UnorderedFrameReads frameReads;
     routine(0);
 }

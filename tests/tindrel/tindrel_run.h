@@ -45,11 +45,12 @@ std::string runCommand(const std::string& command, int* status = nullptr,
                        std::chrono::seconds limit = 30s);
 
 // One run of tindrel (or another client program) on its own machine, in its own folder, shown
-// as PLATFORM_DISPLAY says.
+// as PLATFORM_DISPLAY says, with further machine settings ("PLATFORM_SCREEN=640x480:LUT8").
 class TindrelRun {
   public:
     TindrelRun(const std::string& machine, const std::filesystem::path& folder,
-               const std::string& display = "none", const std::string& program = "");
+               const std::string& display = "none", const std::string& program = "",
+               const std::vector<std::string>& settings = {});
     ~TindrelRun();
     TindrelRun(const TindrelRun&) = delete;
     TindrelRun& operator=(const TindrelRun&) = delete;

@@ -9,12 +9,15 @@
 #include <platform/dive.h>
 #include <platform/dos.h>
 #include <platform/fourcc.h>
+#include <platform/nearest_colour.h>
 #include <testing/arena_pages.h>
 #include <testing/own_machine.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <ostream>
 #include <random>
 #include <string>
@@ -81,7 +84,8 @@ inline BlitRegion regionOf(const Geometry& g) {
 }
 
 // A frame, a screen, a palette and a line buffer, and room for regions with their offset maps.
-// The frame and screen contents are random; the screen's is remembered to see what changed.
+// The frame and screen contents are random; the screen's is remembered to see what changed. An
+// 8-bit screen shows a random palette of its own, with its nearest-entry table.
 class Scene {
   public:
     Scene(FOURCC srcFormat, FOURCC dstFormat, int32_t screenPitch, int32_t screenHeight,
@@ -102,12 +106,23 @@ class Scene {
         for (size_t i = 0; i < screen.size(); ++i)
             screen.data()[i] = static_cast<uint8_t>(random());
         for (int i = 0; i < 256 * 4; ++i) mutablePalette()[i] = static_cast<uint8_t>(random());
+        for (uint32_t& colour : screenPalette) colour = random() & 0xFFFFFF;
         before.assign(screen.data(), screen.data() + screen.size());
 
         screenDesc = BlitScreen{screen.data(), screenPitch, screenHeight,
-                                static_cast<uint32_t>(dstBytes * 8)};
+                                static_cast<uint32_t>(dstBytes * 8), nullptr};
+        if (dstFormat == FOURCC_LUT8) {
+            platform::fillNearestTable(screenPalette, nearest);
+            screenDesc.nearest = nearest;
+        }
         frameDesc = BlitFrame{frame.data(), frameWidth, frameHeight,
                               static_cast<uint32_t>(srcBytes * 8), palette()};
+    }
+
+    // The colours an 8-bit screen shows from now on (0x00RRGGBB), with their table.
+    void setScreenPalette(const uint32_t (&colours)[256]) {
+        std::copy(std::begin(colours), std::end(colours), screenPalette);
+        platform::fillNearestTable(screenPalette, nearest);
     }
 
     // Adds a region and builds its maps; returns its index.
@@ -150,6 +165,8 @@ class Scene {
     GuardedMemory screen;
     GuardedMemory packet;  // the palette lies where the session keeps it
     std::vector<uint8_t> line;
+    uint32_t screenPalette[256];  // an 8-bit screen's colours, 0x00RRGGBB
+    uint8_t nearest[platform::kColourCells];
     std::vector<uint8_t> before;
     BlitScreen screenDesc;
     BlitFrame frameDesc;

@@ -36,9 +36,31 @@ inline Colour decode(FOURCC format, const uint8_t* p, const uint8_t* palette) {
     return c;
 }
 
-// What a pixel of format `from` becomes on a screen of format `to`.
-inline std::vector<uint8_t> encode(FOURCC from, FOURCC to, const Colour& c) {
-    if (to == FOURCC_LUT8) return {from == FOURCC_LUT8 ? c.index : uint8_t{0}};
+// The entry of an 8-bit screen's palette (0x00RRGGBB) that a colour becomes: the colour is cut
+// to the top five bits of each channel and widened again by repeating them, then the palette
+// is searched entry by entry for the least sum of squared differences, the first one winning.
+inline uint8_t nearestOnScreen(const uint32_t* palette, const Colour& c) {
+    auto level = [](uint8_t v) { return (v >> 3) << 3 | v >> 5; };
+    const int r = level(c.r), g = level(c.g), b = level(c.b);
+    int best = 0, bestDistance = 1 << 30;
+    for (int i = 0; i < 256; ++i) {
+        const int dr = r - static_cast<int>(palette[i] >> 16 & 0xFF);
+        const int dg = g - static_cast<int>(palette[i] >> 8 & 0xFF);
+        const int db = b - static_cast<int>(palette[i] & 0xFF);
+        if (dr * dr + dg * dg + db * db < bestDistance) {
+            bestDistance = dr * dr + dg * dg + db * db;
+            best = i;
+        }
+    }
+    return static_cast<uint8_t>(best);
+}
+
+// What a pixel of format `from` becomes on a screen of format `to`; an 8-bit screen shows
+// screenPalette.
+inline std::vector<uint8_t> encode(FOURCC from, FOURCC to, const Colour& c,
+                                   const uint32_t* screenPalette) {
+    if (to == FOURCC_LUT8)
+        return {from == FOURCC_LUT8 ? c.index : nearestOnScreen(screenPalette, c)};
     if (to == FOURCC_R565) {
         const unsigned w = (c.r >> 3) << 11 | (c.g >> 2) << 5 | c.b >> 3;
         return {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8)};
@@ -89,8 +111,9 @@ inline std::vector<uint8_t> expectedScreen(const Scene& scene, const Geometry& g
             const int32_t fy = ys.shown[y - ys.first];
             const uint8_t* src =
                 scene.frame.data() + (static_cast<size_t>(fy) * g.frameWidth + fx) * scene.srcBytes;
-            const auto bytes = encode(scene.srcFormat, scene.dstFormat,
-                                      decode(scene.srcFormat, src, scene.palette()));
+            const auto bytes =
+                encode(scene.srcFormat, scene.dstFormat,
+                       decode(scene.srcFormat, src, scene.palette()), scene.screenPalette);
             std::copy(
                 bytes.begin(), bytes.end(),
                 screen.begin() + (static_cast<ptrdiff_t>(y) * g.screenPitch + x) * scene.dstBytes);

@@ -1,0 +1,29 @@
+// The frame's palette realised on an 8-bit screen.
+#include "session/palette_realisation.h"
+
+#include <kavrith/protocol.h>
+#include <platform/dive.h>
+
+#include "session/client.h"
+
+namespace {
+
+// The DIVE instance the frame's palette is realised on, 0 while none: a new instance (a new
+// window) realises it again. Display thread only.
+HDIVE realisedOn = 0;
+
+}  // namespace
+
+void realiseFramePalette() {
+    if (mglclient.screenBits != 8) return;
+    const HDIVE dive = sharedLoad(mglclient.hDive);
+    const auto* packet = static_cast<const Kavrith_packet*>(mglclient.packet.get());
+    if (mglclient.frameDepth == 8 && packet) {
+        if (realisedOn == dive && !sharedLoad(mglclient.paletteChanged)) return;
+        realisedOn =
+            DiveSetDestinationPalette(dive, 0, 256, packet->state.palette) == NO_ERROR ? dive : 0;
+    } else if (realisedOn == dive && dive) {
+        DiveSetDestinationPalette(dive, 0, 0, nullptr);
+        realisedOn = 0;
+    }
+}
