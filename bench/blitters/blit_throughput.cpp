@@ -250,14 +250,16 @@ bool sameFormat(const Pair& p) {
 }
 
 // The goals a case misses, or "ok": at 1:1 within 1.25x the memcpy time for a copy, 1.5x for a
-// conversion to a 32-bit screen and 3x to a 16-bit one; a conversion at least twice as fast as
-// pixman; a reduction at no less than half the destination pixels per second of its 1:1.
+// conversion to a 32-bit screen and 3x to a 16-bit one (none onto an 8-bit screen, whose
+// every pixel is a look-up in the screen's table rather than a copy of bytes); a conversion at
+// least twice as fast as pixman; a reduction at no less than half the destination pixels per
+// second of its 1:1.
 std::string goals(const Pair& p, const Size& s, double toMemcpy, double overPixman,
                   double reducedOverFull) {
     std::string missed;
     const bool full = s.width == kFrame.width;
     const double memcpyGoal = sameFormat(p) ? 1.25 : p.to.bytes == 4 ? 1.5 : 3.0;
-    if (full && toMemcpy > memcpyGoal) missed += " memcpy";
+    if (full && p.to.bytes > 1 && toMemcpy > memcpyGoal) missed += " memcpy";
     if (!sameFormat(p) && overPixman < 2) missed += " pixman";
     if (!sameFormat(p) && reducedOverFull > 0 && reducedOverFull < 0.5) missed += " 1:1";
     return missed.empty() ? "ok" : "MISS" + missed;
