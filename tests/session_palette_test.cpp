@@ -109,7 +109,7 @@ Colours randomColours(uint32_t seed) {
 
 TEST_F(EightBitSession, ShowsItsOwnColoursWhileActiveAndTheDesktopsOtherwise) {
     ASSERT_TRUE(settle());
-    ASSERT_EQ(KVC_clientState()->windowWidth, kWidth);
+    ASSERT_EQ(sharedLoad(KVC_clientState()->windowWidth), kWidth);
     // A palette changed every frame: each present shows the colours set before it.
     for (uint32_t frame = 0; frame < 4; ++frame) {
         SCOPED_TRACE("frame " + std::to_string(frame));
@@ -162,14 +162,17 @@ TEST_F(EightBitSession, AFrameThatIsNoLongerEightBitGivesItsColoursUp) {
     ASSERT_TRUE(settle());
     EXPECT_EQ(shownPalette(), systemColours());
     const ClientState& c = *KVC_clientState();
-    for (int32_t j = 0; j < c.windowHeight; j += 7)
-        for (int32_t i = 0; i < c.windowWidth; i += 5) {
+    int wrong = 0;
+    DosRequestMutexSem(offsetmapmux, SEM_INDEFINITE_WAIT);
+    for (int32_t j = 0; j < c.windowHeight; ++j)
+        for (int32_t i = 0; i < c.windowWidth; ++i) {
             const uint32_t colour = frame[j * kWidth + i] & 0xFFFFFF;
-            ASSERT_EQ(screenIndex(c.windowX + i, c.windowY + j),
-                      platform::nearestEntry(platform::systemPalette(),
-                                             platform::cellColour(platform::colourCell(colour))))
-                << i << "," << j;
+            wrong += screenIndex(c.windowX + i, c.windowY + j) !=
+                     platform::nearestEntry(platform::systemPalette(),
+                                            platform::cellColour(platform::colourCell(colour)));
         }
+    DosReleaseMutexSem(offsetmapmux);
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ const uint32_t (&systemPalette())[256];
 void screenPalette(uint32_t (&out)[256]);
 
 // Shows colours on the desktop screen; when they differ from what it shows, the whole screen is
-// marked changed. Takes the machine lock (which the caller must not hold).
+// marked changed. Takes the machine lock (which the caller must not hold) only then. The
+// callers are PM's, all under PM's lock: one writer at a time.
 void showScreenPalette(const uint32_t (&colours)[256]);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 
 #include "internal/desktop_screen.h"
 #include "internal/machine.h"
@@ -69,18 +70,17 @@ void screenPalette(uint32_t (&out)[256]) {
 void showScreenPalette(const uint32_t (&colours)[256]) {
     MachineSegment* m = screenMachine();
     if (!m) return;
-    bool changed = false;
+    uint32_t shown[256];
+    screenPalette(shown);
+    if (std::equal(std::begin(shown), std::end(shown), std::begin(colours))) return;
     {
         MachineLock lock;
-        for (int i = 0; i < 256; ++i) {
-            std::atomic_ref entry(m->display.screenPalette[i]);
-            if (entry.load(std::memory_order_relaxed) == colours[i]) continue;
-            entry.store(colours[i], std::memory_order_relaxed);
-            changed = true;
-        }
+        for (int i = 0; i < 256; ++i)
+            std::atomic_ref(m->display.screenPalette[i])
+                .store(colours[i], std::memory_order_relaxed);
     }
     // After the entries: whoever reads the change reads them.
-    if (changed) markScreenChanged();
+    markScreenChanged();
 }
 
 }  // namespace platform
