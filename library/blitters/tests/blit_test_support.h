@@ -83,9 +83,27 @@ inline BlitRegion regionOf(const Geometry& g) {
     return r;
 }
 
+// An 8-bit screen's colours (0x00RRGGBB) and their nearest-entry table.
+struct ScreenColours {
+    uint32_t palette[256];
+    uint8_t nearest[platform::kColourCells];
+};
+
+// Random colours that every scene's 8-bit screen shows at first: their table is worked out once.
+inline const ScreenColours& randomScreenColours() {
+    static const ScreenColours* const colours = [] {
+        auto* c = new ScreenColours;
+        std::mt19937 random(0x5CEE);
+        for (uint32_t& colour : c->palette) colour = random() & 0xFFFFFF;
+        platform::fillNearestTable(c->palette, c->nearest);
+        return c;
+    }();
+    return *colours;
+}
+
 // A frame, a screen, a palette and a line buffer, and room for regions with their offset maps.
 // The frame and screen contents are random; the screen's is remembered to see what changed. An
-// 8-bit screen shows a random palette of its own, with its nearest-entry table.
+// 8-bit screen shows random colours, with their nearest-entry table.
 class Scene {
   public:
     Scene(FOURCC srcFormat, FOURCC dstFormat, int32_t screenPitch, int32_t screenHeight,
@@ -106,15 +124,13 @@ class Scene {
         for (size_t i = 0; i < screen.size(); ++i)
             screen.data()[i] = static_cast<uint8_t>(random());
         for (int i = 0; i < 256 * 4; ++i) mutablePalette()[i] = static_cast<uint8_t>(random());
-        for (uint32_t& colour : screenPalette) colour = random() & 0xFFFFFF;
         before.assign(screen.data(), screen.data() + screen.size());
 
         screenDesc = BlitScreen{screen.data(), screenPitch, screenHeight,
-                                static_cast<uint32_t>(dstBytes * 8), nullptr};
-        if (dstFormat == FOURCC_LUT8) {
-            platform::fillNearestTable(screenPalette, nearest);
-            screenDesc.nearest = nearest;
-        }
+                                static_cast<uint32_t>(dstBytes * 8), nearest};
+        const ScreenColours& shown = randomScreenColours();
+        std::copy(std::begin(shown.palette), std::end(shown.palette), screenPalette);
+        std::copy(std::begin(shown.nearest), std::end(shown.nearest), nearest);
         frameDesc = BlitFrame{frame.data(), frameWidth, frameHeight,
                               static_cast<uint32_t>(srcBytes * 8), palette()};
     }
