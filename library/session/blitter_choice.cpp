@@ -1,7 +1,6 @@
 // The screen's capabilities and the choice of the blit routine.
 #include "session/blitter_choice.h"
 
-#include <kavrith/protocol.h>
 #include <platform/dive.h>
 #include <platform/fourcc.h>
 
@@ -10,6 +9,7 @@
 #include "blitters/blitter_table.h"
 #include "blitters/regions.h"
 #include "session/client.h"
+#include "session/frame_palette.h"
 
 ULONG ReportDIVECaps(ULONG buffer) {
     FOURCC formats[512 / sizeof(FOURCC)] = {};
@@ -83,8 +83,9 @@ LONG setupBlitter() {
 ULONG UseDiveBlitter(LONG) {
     const HDIVE dive = sharedLoad(mglclient.hDive);
     if (sharedLoad(mglclient.paletteChanged) && mglclient.packet) {
-        const auto* packet = static_cast<const Kavrith_packet*>(mglclient.packet.get());
-        DiveSetSourcePalette(dive, 0, 256, packet->state.palette);
+        BYTE palette[kPaletteBytes];
+        copyFramePalette(palette);
+        DiveSetSourcePalette(dive, 0, 256, palette);
     }
     return DiveBlitImage(dive, sharedLoad(mglclient.diveBuffer), DIVE_BUFFER_SCREEN);
 }

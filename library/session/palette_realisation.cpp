@@ -1,10 +1,10 @@
 // The frame's palette realised on an 8-bit screen.
 #include "session/palette_realisation.h"
 
-#include <kavrith/protocol.h>
 #include <platform/dive.h>
 
 #include "session/client.h"
+#include "session/frame_palette.h"
 
 namespace {
 
@@ -17,11 +17,11 @@ HDIVE realisedOn = 0;
 void realiseFramePalette() {
     if (mglclient.screenBits != 8) return;
     const HDIVE dive = sharedLoad(mglclient.hDive);
-    const auto* packet = static_cast<const Kavrith_packet*>(mglclient.packet.get());
-    if (mglclient.frameDepth == 8 && packet) {
+    if (mglclient.frameDepth == 8 && mglclient.packet) {
         if (realisedOn == dive && !sharedLoad(mglclient.paletteChanged)) return;
-        realisedOn =
-            DiveSetDestinationPalette(dive, 0, 256, packet->state.palette) == NO_ERROR ? dive : 0;
+        BYTE palette[kPaletteBytes];
+        copyFramePalette(palette);
+        realisedOn = DiveSetDestinationPalette(dive, 0, 256, palette) == NO_ERROR ? dive : 0;
     } else if (realisedOn == dive && dive) {
         DiveSetDestinationPalette(dive, 0, 0, nullptr);
         realisedOn = 0;

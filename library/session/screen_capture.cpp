@@ -1,7 +1,6 @@
 // WM_CAPTURE: the viewport of the frame buffer, converted to a 24-bit bitmap, onto the
 // machine's clipboard, with an alarm for success or failure. It reads the client's frame, not
 // the screen, so it works the same in the window and in full screen.
-#include <kavrith/protocol.h>
 #include <platform/pm.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 
 #include "session/client.h"
 #include "session/frame_format.h"
+#include "session/frame_palette.h"
 #include "session/mutex_hold.h"
 #include "session/window.h"
 
@@ -79,7 +79,8 @@ std::vector<uint8_t> viewportPixels(const Viewport& v, uint32_t rowBytes) {
     const int32_t inside = std::min(v.x2, mglclient.frameWidth - 1) - v.x1 + 1;
     const int32_t depth = mglclient.frameDepth;
     const auto bytesPerPixel = static_cast<size_t>(std::max(1, frameBytesPerPixel(depth)));
-    const auto* packet = static_cast<const Kavrith_packet*>(mglclient.packet.get());
+    BYTE palette[kPaletteBytes];
+    copyFramePalette(palette);
     const RowConversion convert = conversionFor(depth);
     const uint8_t* frame = mglclient.frameBuffer;
     std::vector<uint8_t> data(static_cast<size_t>(rowBytes) * h, 0);
@@ -87,7 +88,7 @@ std::vector<uint8_t> viewportPixels(const Viewport& v, uint32_t rowBytes) {
         const uint8_t* src =
             frame + (static_cast<size_t>(y) * mglclient.frameWidth + v.x1) * bytesPerPixel;
         uint8_t* out = data.data() + static_cast<size_t>(h - 1 - (y - v.y1)) * rowBytes;
-        if (inside > 0) convert(src, std::min(w, inside), packet->state.palette, out);
+        if (inside > 0) convert(src, std::min(w, inside), palette, out);
     }
     return data;
 }

@@ -2,19 +2,35 @@
 #include <kavrith/protocol.h>
 #include <platform/pm.h>
 
+#include <atomic>
+#include <cstring>
+
 #include "link/link.h"
 #include "session/client.h"
 #include "session/frame_format.h"
+#include "session/frame_palette.h"
 
 namespace {
 
-uint8_t* paletteEntry(int32_t index) {
+// Entry index of the palette as one 32-bit word (blue in the low byte), null for an index
+// outside the table or without a session. Entries are 4-byte aligned in the packet.
+uint32_t* paletteEntry(int32_t index) {
     if (index < 0 || index > 255 || !mglclient.packet) return nullptr;
     auto* packet = static_cast<Kavrith_packet*>(mglclient.packet.get());
-    return packet->state.palette + 4 * index;
+    return reinterpret_cast<uint32_t*>(packet->state.palette + 4 * index);
 }
 
 }  // namespace
+
+void copyFramePalette(BYTE (&out)[kPaletteBytes]) {
+    for (int32_t i = 0; i < 256; ++i) {
+        const uint32_t* entry = paletteEntry(i);
+        const uint32_t word =
+            entry ? std::atomic_ref(*const_cast<uint32_t*>(entry)).load(std::memory_order_relaxed)
+                  : 0;
+        std::memcpy(out + 4 * i, &word, 4);
+    }
+}
 
 extern "C" void KVC_setViewPort(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t force) {
     const Viewport old = currentViewport();
@@ -43,19 +59,27 @@ extern "C" void KVC_setViewPort(int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
     }
 }
 
+// The entry changes as one word (its spare byte kept), so the display thread never sees half
+// of a colour.
 extern "C" void KVC_setColor(int32_t index, int32_t red, int32_t green, int32_t blue) {
-    uint8_t* entry = paletteEntry(index);
+    uint32_t* entry = paletteEntry(index);
     if (!entry) return;
-    entry[0] = static_cast<uint8_t>(blue);
-    entry[1] = static_cast<uint8_t>(green);
-    entry[2] = static_cast<uint8_t>(red);
+    const uint32_t colour = (static_cast<uint32_t>(red) & 0xFF) << 16 |
+                            (static_cast<uint32_t>(green) & 0xFF) << 8 |
+                            (static_cast<uint32_t>(blue) & 0xFF);
+    std::atomic_ref word(*entry);
+    uint32_t old = word.load(std::memory_order_relaxed);
+    while (
+        !word.compare_exchange_weak(old, (old & 0xFF000000u) | colour, std::memory_order_relaxed)) {
+    }
     sharedStore(mglclient.paletteChanged, 1);
 }
 
 extern "C" void KVC_getColor(int32_t index, int32_t* red, int32_t* green, int32_t* blue) {
-    const uint8_t* entry = paletteEntry(index);
+    uint32_t* entry = paletteEntry(index);
     if (!entry) return;
-    if (red) *red = entry[2];
-    if (green) *green = entry[1];
-    if (blue) *blue = entry[0];
+    const uint32_t word = std::atomic_ref(*entry).load(std::memory_order_relaxed);
+    if (red) *red = static_cast<int32_t>(word >> 16 & 0xFF);
+    if (green) *green = static_cast<int32_t>(word >> 8 & 0xFF);
+    if (blue) *blue = static_cast<int32_t>(word & 0xFF);
 }
