@@ -42,15 +42,15 @@ if [[ "${FUZZ:-1}" == 1 ]]; then
 fi
 if [[ "${TSAN:-1}" == 1 ]]; then
     echo "== TSan build of the threaded and cross-process tests"
-    # Test names; each is the name of its program, except a second run of one program
-    # (session_window_test_direct), which the pattern takes with it. The sessions may start the
-    # server, so it is built too, and the client process that the recovery runs kill.
-    # brisvel_e2e_test runs the C sample, a game whose palette changes every frame while it
-    # switches, captures and closes from the library's threads.
+    # Test names; each is the name of its program, except the second runs of two programs
+    # (session_window_test_direct, session_palette_test_direct), which the pattern takes with
+    # them. The sessions may start the server, so it is built too, and the client process that
+    # the recovery runs kill. brisvel_e2e_test runs the C sample, a game whose palette changes
+    # every frame while it switches, captures and closes from the library's threads.
     threaded=(platform_dos_test message_queue_test mgl_session_test timer_thread_test
         frame_pacing_test kavrith_link_test kavrith_input_test link_session_test
         link_recovery_test link_game_test session_window_test session_no_window_test
-        brisvel_e2e_test)
+        session_palette_test dive_palette_test brisvel_e2e_test)
     pattern="^($(IFS='|'; echo "${threaded[*]}"))(_direct)?\$"
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan-suppressions.txt" \
         BUILD_TARGETS="${threaded[*]} kavrith kavrith_test_client" CTEST_ARGS="-R $pattern" \

@@ -1,12 +1,15 @@
-// Throughput of the direct blitters for the format pairs a user meets most, at 1:1, 2:1
-// enlargement and 1:2 reduction from a 640 x 480 frame: megapixels per second of the direct
-// blit (with the widest row kernels the processor has, and with the per-pixel conversions
-// only), of pixman converting and scaling (nearest) the same pixels with PIXMAN_OP_SRC, and of
-// a memcpy of the destination bytes, then the ratios between them and the goals they meet.
+// Throughput of the direct blitters for the format pairs a user meets most, and every colour
+// frame onto an 8-bit screen, at 1:1, 2:1 enlargement and 1:2 reduction from a 640 x 480
+// frame: megapixels per second of the direct blit (with the widest row kernels the processor
+// has, and with the per-pixel conversions only), of pixman converting and scaling (nearest)
+// the same pixels with PIXMAN_OP_SRC (onto an 8-bit screen through the same nearest-entry
+// table), and of a memcpy of the destination bytes, then the ratios between them and the goals
+// they meet.
 // --blit_set=scalar|sse2|ssse3|avx2|avx512vbmi narrows the direct column to one instruction set.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 #include <platform/dive.h>
+#include <platform/nearest_colour.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -34,13 +37,32 @@ struct Format {
 const Format kRGB4{FOURCC_RGB4, 4, PIXMAN_x8b8g8r8};
 const Format kBGR4{FOURCC_BGR4, 4, PIXMAN_x8r8g8b8};
 const Format kR565{FOURCC_R565, 2, PIXMAN_r5g6b5};
+const Format kRGB3{FOURCC_RGB3, 3, PIXMAN_b8g8r8};
+const Format kBGR3{FOURCC_BGR3, 3, PIXMAN_r8g8b8};
 const Format kLUT8{FOURCC_LUT8, 1, PIXMAN_c8};
 
 struct Pair {
     Format from, to;
 };
 const Pair kPairs[] = {{kRGB4, kBGR4}, {kBGR4, kBGR4}, {kRGB4, kRGB4}, {kBGR4, kRGB4},
-                       {kR565, kBGR4}, {kLUT8, kBGR4}, {kRGB4, kR565}};
+                       {kR565, kBGR4}, {kLUT8, kBGR4}, {kRGB4, kR565}, {kRGB4, kLUT8},
+                       {kBGR4, kLUT8}, {kRGB3, kLUT8}, {kBGR3, kLUT8}, {kR565, kLUT8}};
+
+// The colours of an 8-bit screen: a random palette, as pixman reads it and with the
+// nearest-entry table that both pixman and the direct blits write through.
+const pixman_indexed_t& screenColours() {
+    static const pixman_indexed_t* colours = [] {
+        auto* c = new pixman_indexed_t{};
+        uint32_t palette[256];
+        std::mt19937 random(4);
+        for (uint32_t& colour : palette) colour = random() & 0xFFFFFF;
+        c->color = 1;
+        for (int i = 0; i < 256; ++i) c->rgba[i] = 0xFF000000u | palette[i];
+        platform::fillNearestTable(palette, c->ent);
+        return c;
+    }();
+    return *colours;
+}
 
 struct Size {
     int width, height;
@@ -106,7 +128,8 @@ struct DirectScene {
           yMap(target.height + 1) {
         if (!frame.data || !screen.data || !palette.data) return;
         context.screen = BlitScreen{screen.data, target.width, target.height,
-                                    static_cast<uint32_t>(p.to.bytes * 8)};
+                                    static_cast<uint32_t>(p.to.bytes * 8),
+                                    p.to.fourcc == FOURCC_LUT8 ? screenColours().ent : nullptr};
         context.frame = BlitFrame{frame.data, kFrame.width, kFrame.height,
                                   static_cast<uint32_t>(p.from.bytes * 8), palette.data};
         context.lineBuffer = line.data();
@@ -174,6 +197,7 @@ void Pixman(benchmark::State& state, Pair p, Size target) {
         for (auto& entry : palette.rgba) entry = random() | 0xFF000000u;
         pixman_image_set_indexed(from, &palette);
     }
+    if (p.to.fourcc == FOURCC_LUT8) pixman_image_set_indexed(to, &screenColours());
     pixman_transform_t scale;
     pixman_transform_init_scale(&scale, pixman_int_to_fixed(kFrame.width) / target.width,
                                 pixman_int_to_fixed(kFrame.height) / target.height);
@@ -226,14 +250,16 @@ bool sameFormat(const Pair& p) {
 }
 
 // The goals a case misses, or "ok": at 1:1 within 1.25x the memcpy time for a copy, 1.5x for a
-// conversion to a 32-bit screen and 3x to a 16-bit one; a conversion at least twice as fast as
-// pixman; a reduction at no less than half the destination pixels per second of its 1:1.
+// conversion to a 32-bit screen and 3x to a 16-bit one (none onto an 8-bit screen, whose
+// every pixel is a look-up in the screen's table rather than a copy of bytes); a conversion at
+// least twice as fast as pixman; a reduction at no less than half the destination pixels per
+// second of its 1:1.
 std::string goals(const Pair& p, const Size& s, double toMemcpy, double overPixman,
                   double reducedOverFull) {
     std::string missed;
     const bool full = s.width == kFrame.width;
     const double memcpyGoal = sameFormat(p) ? 1.25 : p.to.bytes == 4 ? 1.5 : 3.0;
-    if (full && toMemcpy > memcpyGoal) missed += " memcpy";
+    if (full && p.to.bytes > 1 && toMemcpy > memcpyGoal) missed += " memcpy";
     if (!sameFormat(p) && overPixman < 2) missed += " pixman";
     if (!sameFormat(p) && reducedOverFull > 0 && reducedOverFull < 0.5) missed += " 1:1";
     return missed.empty() ? "ok" : "MISS" + missed;

@@ -10,12 +10,16 @@
 
 #include "blitters/regions.h"
 
-// The screen a blit writes: pitch is one scan line in pixels.
+// The screen a blit writes: pitch is one scan line in pixels. nearest: an 8-bit screen's
+// colours as the blits of 16-, 24- and 32-bit frames onto it read them: for every colour cut to
+// five bits a channel (platform::colourCell), the nearest entry of the screen's palette
+// (platform::fillNearestTable); those blits draw nothing without it.
 struct BlitScreen {
     uint8_t* pixels = nullptr;
     int32_t pitch = 0;
     int32_t height = 0;
     uint32_t bits = 0;
+    const uint8_t* nearest = nullptr;
 };
 
 // The frame a blit reads. palette: 256 entries of blue, green, red and a fourth byte (read for

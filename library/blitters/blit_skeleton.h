@@ -40,9 +40,8 @@ void walkRows(const Conv& conv, const Walk& walk, const RegionClip& clip, const 
     const size_t screenLine = static_cast<size_t>(c.screen.pitch) * DB;
     const uint8_t* frame = c.frame.pixels;
     uint8_t* const linebuffer = c.lineBuffer;
-    const uint8_t* s0 = Conv::kReadsFrame ? frame + static_cast<size_t>(clip.y.src0) * frameLine +
-                                                static_cast<size_t>(clip.x.src0) * SB
-                                          : frame;
+    const uint8_t* s0 = frame + static_cast<size_t>(clip.y.src0) * frameLine +
+                        static_cast<size_t>(clip.x.src0) * SB;
     uint8_t* d0 = c.screen.pixels + static_cast<size_t>(clip.y.dst0) * screenLine +
                   static_cast<size_t>(alignedX) * DB;
     // The bytes of a row that the walk writes, from the (pair-aligned) row start.
@@ -52,7 +51,7 @@ void walkRows(const Conv& conv, const Walk& walk, const RegionClip& clip, const 
 
     int64_t advanced = 0;
     for (int32_t i = 0; i < rows; ++i) {
-        const uint8_t* s = Conv::kReadsFrame ? s0 + static_cast<size_t>(advanced) * frameLine : s0;
+        const uint8_t* s = s0 + static_cast<size_t>(advanced) * frameLine;
         uint8_t* d = d0 + static_cast<size_t>(i) * screenLine;
         if (rowMap[i] != 0) {
             walk.row(conv, s, d);
@@ -76,10 +75,13 @@ void walkRows(const Conv& conv, const Walk& walk, const RegionClip& clip, const 
     }
 }
 
-// The policy of a blit: those that read the palette prepare it from the context's.
+// The policy of a blit: those that read the frame's palette prepare it from the context's;
+// those that read the screen's colours take them from its screen.
 template <class Conv>
 Conv makeConversion(const BlitContext& c) {
-    if constexpr (std::is_constructible_v<Conv, const uint8_t*>)
+    if constexpr (std::is_constructible_v<Conv, const BlitScreen&>)
+        return Conv(c.screen);
+    else if constexpr (std::is_constructible_v<Conv, const uint8_t*>)
         return Conv(c.frame.palette);
     else
         return Conv{};
@@ -88,17 +90,19 @@ Conv makeConversion(const BlitContext& c) {
 // One direct blit of the context's rectangle. Pair: the screen has 16 bits per pixel and the
 // column map is in pixel-pair form. Returns NO_ERROR, or an error code when the rectangle
 // cannot be drawn (missing buffers, maps that do not fit, a frame or screen depth other than the
-// routine's); then nothing is written.
+// routine's, an 8-bit screen without its colours for a frame that needs them); then nothing is
+// written.
 template <class Conv, bool Pair>
 ULONG directBlit(const BlitContext& c) {
     constexpr int SB = Conv::kSrcBytes;
     constexpr int DB = Conv::kDstBytes;
     const int32_t* xmap = c.xMap;
     const int32_t* ymap = c.yMap;
-    if (!xmap || !ymap || !c.screen.pixels || (Conv::kReadsFrame && !c.frame.pixels))
+    if (!xmap || !ymap || !c.screen.pixels || !c.frame.pixels ||
+        (Conv::kNeedsScreenColours && !c.screen.nearest))
         return ERROR_INVALID_ADDRESS;
     if (bytesPerPixel(c.screen.bits) != DB) return ERROR_INVALID_PARAMETER;
-    if (Conv::kReadsFrame && bytesPerPixel(c.frame.bits) != SB) return ERROR_INVALID_PARAMETER;
+    if (bytesPerPixel(c.frame.bits) != SB) return ERROR_INVALID_PARAMETER;
 
     const int32_t frameWidth = c.frame.width;
     const int32_t frameHeight = c.frame.height;

@@ -49,10 +49,6 @@ struct PlainWalk {
     void row(const Conv& conv, const uint8_t* s, uint8_t* t) const {
         constexpr int SB = Conv::kSrcBytes;
         constexpr int DB = Conv::kDstBytes;
-        if (!Conv::kReadsFrame) {
-            conv.run(s, t, cols);
-            return;
-        }
         if (convertByRule(conv, *kernels, rule, s, t, cols)) return;
         const int32_t* m = map;
         int32_t j = 0;

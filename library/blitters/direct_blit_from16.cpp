@@ -5,7 +5,7 @@
 namespace blit {
 
 ULONG blit16To8(const BlitContext& c) {
-    return directBlit<FillIndexZero, false>(c);
+    return directBlit<NearestEntry<2, false>, false>(c);
 }
 ULONG blit16To16(const BlitContext& c) {
     return directBlit<CopyPixels<2>, true>(c);

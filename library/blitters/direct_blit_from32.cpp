@@ -1,12 +1,16 @@
 // Direct blitters from 4-byte frames ("RGB4", and "BGR4" through the same routines with the
-// same-order and reversed-order ones swapped). Only the plain copy keeps the fourth byte.
+// same-order and reversed-order ones swapped; onto 8- and 16-bit screens a "BGR4" frame has
+// routines of its own). Only the plain copy keeps the fourth byte.
 #include "blitters/blit_skeleton.h"
 #include "blitters/direct_blitters.h"
 
 namespace blit {
 
 ULONG blit32To8(const BlitContext& c) {
-    return directBlit<FillIndexZero, false>(c);
+    return directBlit<NearestEntry<4, false>, false>(c);
+}
+ULONG blit32BTo8(const BlitContext& c) {
+    return directBlit<NearestEntry<4, true>, false>(c);
 }
 ULONG blit32To16(const BlitContext& c) {
     return directBlit<To565<4, false>, true>(c);

@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "blitters/blit_context.h"
 #include "blitters/row_kernels.h"
 
 namespace blit {
@@ -83,7 +84,7 @@ template <class Self, int SrcBytes, int DstBytes>
 struct PixelPolicy {
     static constexpr int kSrcBytes = SrcBytes;
     static constexpr int kDstBytes = DstBytes;
-    static constexpr bool kReadsFrame = true;
+    static constexpr bool kNeedsScreenColours = false;  // reads the screen's nearest-entry table
     static constexpr bool kCopiesPairs = false;   // a 16-bit pair is two source words as they are
     static constexpr RowOp kRowOp = RowOp::None;  // the vector kernels' name for the conversion
 
@@ -127,12 +128,123 @@ struct CopyPixels : PixelPolicy<CopyPixels<Bytes>, Bytes, Bytes> {
     }
 };
 
-// Frames of 16, 24 or 32 bits onto an 8-bit screen: every pixel becomes palette index 0.
-struct FillIndexZero : PixelPolicy<FillIndexZero, 0, 1> {
-    static constexpr bool kReadsFrame = false;
-    void operator()(const uint8_t*, uint8_t* d) const { d[0] = 0; }
-    void run(const uint8_t*, uint8_t* d, int32_t n) const {
-        std::memset(d, 0, static_cast<size_t>(n));
+// Frames of 16, 24 or 32 bits onto an 8-bit screen: the nearest entry of the screen's palette,
+// looked up in the screen's table by the colour's top five bits a channel (red highest).
+// BlueFirst: a 3- or 4-byte frame's bytes are blue, green, red. The look-ups set the pace: the
+// runs work out the cells of eight pixels at once (with SSE2 for 2- and 4-byte frames) and
+// look each up on its own.
+template <int SrcBytes, bool BlueFirst>
+struct NearestEntry : PixelPolicy<NearestEntry<SrcBytes, BlueFirst>, SrcBytes, 1> {
+    static constexpr bool kNeedsScreenColours = true;
+    const uint8_t* table;
+
+    explicit NearestEntry(const BlitScreen& screen) : table(screen.nearest) {}
+    static uint32_t cellOf(uint32_t v) {
+        if constexpr (SrcBytes == 2)  // red 15-11, green 10-5 (its top five: 10-6), blue 4-0
+            return ((v >> 1) & 0x7FE0) | (v & 0x1F);
+        else if constexpr (BlueFirst)
+            return ((v >> 9) & 0x7C00) | ((v >> 6) & 0x3E0) | ((v >> 3) & 0x1F);
+        else
+            return ((v << 7) & 0x7C00) | ((v >> 6) & 0x3E0) | ((v >> 19) & 0x1F);
+    }
+    static uint32_t cell(const uint8_t* s) {
+        if constexpr (SrcBytes == 2) return cellOf(load16(s));
+        if constexpr (SrcBytes == 4) return cellOf(load32(s));
+        return cellOf(s[0] | uint32_t{s[1]} << 8 | uint32_t{s[2]} << 16);
+    }
+    void operator()(const uint8_t* s, uint8_t* d) const { d[0] = table[cell(s)]; }
+
+    // The cells of the eight frame pixels Step apart from s on, four 16-bit cells in each word.
+    // Reads no frame byte past the last of those pixels but one pixel's (with Step 2, the
+    // pixel after the last).
+    template <int Step>
+    static void cells8(const uint8_t* s, uint64_t (&out)[2]) {
+#if defined(__SSE2__)
+        {
+            auto lanes = [](const uint8_t* p) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            };
+            // Four cells in 32-bit lanes from four 32-bit words of the frame.
+            auto cells4 = [](__m128i v) {
+                const __m128i m = _mm_set1_epi32(SrcBytes == 2 ? 0x7FE0 : 0x7C00);
+                if constexpr (SrcBytes == 2)
+                    return _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 1), m),
+                                        _mm_and_si128(v, _mm_set1_epi32(0x1F)));
+                const __m128i high = BlueFirst ? _mm_srli_epi32(v, 9) : _mm_slli_epi32(v, 7);
+                const __m128i low = BlueFirst ? _mm_srli_epi32(v, 3) : _mm_srli_epi32(v, 19);
+                return _mm_or_si128(
+                    _mm_or_si128(_mm_and_si128(high, m),
+                                 _mm_and_si128(_mm_srli_epi32(v, 6), _mm_set1_epi32(0x3E0))),
+                    _mm_and_si128(low, _mm_set1_epi32(0x1F)));
+            };
+            __m128i keys;
+            if constexpr (SrcBytes == 3) {
+                // Each pixel as a 32-bit word whose fourth byte (the next pixel's first, which
+                // no cell reads) is there; the last one's three bytes alone.
+                auto word = [s](int k) { return static_cast<int>(load32(s + k * Step * 3)); };
+                const int last = s[21 * Step] | s[21 * Step + 1] << 8 | s[21 * Step + 2] << 16;
+                keys = _mm_packs_epi32(cells4(_mm_setr_epi32(word(0), word(1), word(2), word(3))),
+                                       cells4(_mm_setr_epi32(word(4), word(5), word(6), last)));
+            } else if constexpr (SrcBytes == 2 && Step == 1) {
+                const __m128i w = lanes(s);  // every cell fits 16 bits: the same in 16-bit lanes
+                keys = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(w, 1), _mm_set1_epi16(0x7FE0)),
+                                    _mm_and_si128(w, _mm_set1_epi16(0x1F)));
+            } else if constexpr (SrcBytes == 2) {  // the low word of each 32-bit lane
+                keys =
+                    _mm_packs_epi32(cells4(_mm_and_si128(lanes(s), _mm_set1_epi32(0xFFFF))),
+                                    cells4(_mm_and_si128(lanes(s + 16), _mm_set1_epi32(0xFFFF))));
+            } else if constexpr (Step == 1) {
+                keys = _mm_packs_epi32(cells4(lanes(s)), cells4(lanes(s + 16)));
+            } else {  // pixels 0, 2, 4 and 6 of each eight
+                auto even = [&](const uint8_t* p) {
+                    return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(lanes(p)),
+                                                           _mm_castsi128_ps(lanes(p + 16)),
+                                                           _MM_SHUFFLE(2, 0, 2, 0)));
+                };
+                keys = _mm_packs_epi32(cells4(even(s)), cells4(even(s + 32)));
+            }
+            out[0] = static_cast<uint64_t>(_mm_cvtsi128_si64(keys));
+            out[1] = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(keys, keys)));
+        }
+#else
+        out[0] = out[1] = 0;
+        for (int k = 0; k < 8; ++k)
+            out[k / 4] |= uint64_t{cell(s + k * Step * SrcBytes)} << (16 * (k % 4));
+#endif
+    }
+    // Entries of the eight cells, each written Times times from d on.
+    template <int Times>
+    void put8(const uint64_t (&cells)[2], uint8_t* d) const {
+        for (int k = 0; k < 8; ++k) {
+            const uint8_t entry = table[static_cast<uint16_t>(cells[k / 4] >> (16 * (k % 4)))];
+            for (int t = 0; t < Times; ++t) d[Times * k + t] = entry;
+        }
+    }
+
+    void run(const uint8_t* __restrict s, uint8_t* __restrict d, int32_t n) const {
+        int32_t i = 0;
+        for (uint64_t cells[2]; i + 8 <= n; i += 8) {
+            cells8<1>(s + i * SrcBytes, cells);
+            put8<1>(cells, d + i);
+        }
+        for (; i < n; ++i) (*this)(s + i * SrcBytes, d + i);
+    }
+    void runHalf(const uint8_t* __restrict s, uint8_t* __restrict d, int32_t n) const {
+        int32_t i = 0;
+        // A block reads the pixel after the last it shows: it must not be the row's last.
+        for (uint64_t cells[2]; i + 8 < n; i += 8) {
+            cells8<2>(s + 2 * i * SrcBytes, cells);
+            put8<1>(cells, d + i);
+        }
+        for (; i < n; ++i) (*this)(s + 2 * i * SrcBytes, d + i);
+    }
+    void runDouble(const uint8_t* __restrict s, uint8_t* __restrict d, int32_t n) const {
+        int32_t i = 0;
+        for (uint64_t cells[2]; i + 16 <= n; i += 16) {
+            cells8<1>(s + i / 2 * SrcBytes, cells);
+            put8<2>(cells, d + i);
+        }
+        for (; i < n; ++i) (*this)(s + i / 2 * SrcBytes, d + i);
     }
 };
 

@@ -271,7 +271,9 @@ KVC_API int32_t KVC_waitForShutdown(void);
  * size. force nonzero also chooses the full-screen mode again when the size changed. */
 KVC_API void KVC_setViewPort(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t force);
 /* Sets palette entry index (0..255; others are ignored) of an 8-bit frame; each colour is taken
- * as its low byte. Takes effect with the next WM_PRESENT. */
+ * as its low byte. Takes effect with the next WM_PRESENT. On an 8-bit desktop the palette is
+ * realised on the screen: the window shows these colours exactly while it is active, and the
+ * desktop its own while another window is. */
 KVC_API void KVC_setColor(int32_t index, int32_t red, int32_t green, int32_t blue);
 /* Reads palette entry index (0..255) into the three integers, each 0..255; other indexes
  * write nothing. */

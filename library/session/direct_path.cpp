@@ -13,6 +13,7 @@
 #include "session/frame_format.h"
 #include "session/mutex_hold.h"
 #include "session/palette.h"
+#include "session/palette_realisation.h"
 #include "session/presentation_path.h"
 #include "session/window.h"
 
@@ -70,17 +71,18 @@ bool buildRegions(LONG n, const POINTL& at, const SWP& pos) {
 }
 
 // One pass of the chosen blitter per valid region, under offsetmapmux. The blitters read the
-// palette as it is at the blit.
+// palette as it is at the blit; on an 8-bit screen an 8-bit frame's colours are realised first.
 void repaintDirect() {
     const MutexHold hold(offsetmapmux);
     const BlitRoutine routine = DiveBlitRoutine;
     if (!routine) return;
+    realiseFramePalette(false);
     const UnorderedFrameReads frameReads;
     for (int32_t i = 0; i < validRegions; ++i) routine(i);
 }
 
 void presentDirect() {
-    takePaletteChange();
+    realiseFramePalette(takePaletteChange());
     repaintDirect();
 }
 

@@ -10,6 +10,7 @@
 #include "session/frame_format.h"
 #include "session/mutex_hold.h"
 #include "session/palette.h"
+#include "session/palette_realisation.h"
 #include "session/presentation_path.h"
 #include "session/window.h"
 
@@ -67,11 +68,12 @@ bool setUpDive(LONG n, const POINTL& at, const SWP& pos) {
 }
 
 // One blit of the whole image under offsetmapmux; UseDiveBlitter gives DIVE the palette first
-// while a change is pending.
+// while a change is pending, and on an 8-bit screen an 8-bit frame's colours are realised first.
 void repaintDive() {
     const MutexHold hold(offsetmapmux);
     const BlitRoutine routine = DiveBlitRoutine;
     if (!routine) return;
+    realiseFramePalette(false);
     const UnorderedFrameReads frameReads;
     routine(0);
 }
@@ -81,6 +83,7 @@ void presentDive() {
         uint8_t palette[kPaletteBytes];
         copyPalette(palette);
         DiveSetSourcePalette(sharedLoad(mglclient.hDive), 0, 256, palette);
+        realiseFramePalette(true);
     }
     repaintDive();
 }

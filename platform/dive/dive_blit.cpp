@@ -47,8 +47,7 @@ pixman_fixed_t toFixed(double value) {
 }  // namespace
 
 bool canConvert(FOURCC source, FOURCC destination) {
-    if (!formatBits(source) || !formatBits(destination)) return false;
-    return destination != FOURCC_LUT8 || source == FOURCC_LUT8;
+    return formatBits(source) && formatBits(destination);
 }
 
 APIRET blit(const Image& image, const Placement& placement, const pixman_indexed_t& palette,
@@ -57,6 +56,11 @@ APIRET blit(const Image& image, const Placement& placement, const pixman_indexed
     const SETUP_BLITTER& s = *placement.setup;
     if (image.fourcc != s.fccSrcColorFormat) return ERROR_INVALID_PARAMETER;
     if (!canConvert(image.fourcc, surface.fourcc)) return ERROR_NOT_SUPPORTED;
+    // An index screen takes a "LUT8" source's indices (translated when asked); any other source
+    // needs the screen's colours to pick entries from.
+    const bool indexOnly = surface.fourcc == FOURCC_LUT8 && image.fourcc == FOURCC_LUT8;
+    if (surface.fourcc == FOURCC_LUT8 && !indexOnly && !surface.colours.indexed)
+        return ERROR_NOT_SUPPORTED;
     const uint64_t srcX = s.ulSrcPosX, srcY = s.ulSrcPosY;
     const uint64_t srcW = s.ulSrcWidth, srcH = s.ulSrcHeight;
     if (srcW == 0 || srcH == 0 || srcX + srcW > image.width || srcY + srcH > image.height ||
@@ -96,18 +100,25 @@ APIRET blit(const Image& image, const Placement& placement, const pixman_indexed
     if (boxes.empty()) return NO_ERROR;
     Region clip(boxes.data(), static_cast<int>(boxes.size()));
 
-    // The source: pixman wants rows on 32-bit boundaries; other layouts are copied first.
+    // The source: pixman wants rows on 32-bit boundaries; other layouts are copied first, and so
+    // are indices that become other entries of the screen.
     const uint8_t* bits = image.pixels;
     uint32_t stride = image.lineBytes;
     uint32_t baseX = static_cast<uint32_t>(srcX);
-    if (stride % 4 || reinterpret_cast<uintptr_t>(bits) % 4) {
+    const uint8_t* translate = indexOnly ? surface.colours.fromSource : nullptr;
+    if (stride % 4 || reinterpret_cast<uintptr_t>(bits) % 4 || translate) {
         const size_t rowBytes = srcW * bytesPerPixel;
         stride = static_cast<uint32_t>((rowBytes + 3) / 4 * 4);
         scratch.resize(static_cast<size_t>(stride) * srcH);
-        for (uint64_t row = 0; row < srcH; ++row)
-            std::memcpy(scratch.data() + row * stride,
-                        image.pixels + (srcY + row) * image.lineBytes + srcX * bytesPerPixel,
-                        rowBytes);
+        for (uint64_t row = 0; row < srcH; ++row) {
+            uint8_t* out = scratch.data() + row * stride;
+            const uint8_t* in =
+                image.pixels + (srcY + row) * image.lineBytes + srcX * bytesPerPixel;
+            if (translate)
+                for (size_t i = 0; i < rowBytes; ++i) out[i] = translate[in[i]];
+            else
+                std::memcpy(out, in, rowBytes);
+        }
         bits = scratch.data();
         baseX = 0;
     } else {
@@ -115,7 +126,6 @@ APIRET blit(const Image& image, const Placement& placement, const pixman_indexed
     }
     // The pixman image covers exactly the source rectangle's rows and the columns up to its right
     // edge, so no sample can reach outside it.
-    const bool indexOnly = surface.fourcc == FOURCC_LUT8;
     PixmanImage source{pixman_image_create_bits(
         pixmanFormat(image.fourcc, indexOnly), static_cast<int>(baseX + srcW),
         static_cast<int>(srcH), reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(bits)),
@@ -125,8 +135,9 @@ APIRET blit(const Image& image, const Placement& placement, const pixman_indexed
         static_cast<int>(surface.height), reinterpret_cast<uint32_t*>(surface.pixels),
         static_cast<int>(surface.pitchBytes))};
     if (!source.image || !target.image) return ERROR_NOT_ENOUGH_MEMORY;
-    if (image.fourcc == FOURCC_LUT8 && !indexOnly)
-        pixman_image_set_indexed(source.image, const_cast<pixman_indexed_t*>(&palette));
+    if (image.fourcc == FOURCC_LUT8 && !indexOnly) pixman_image_set_indexed(source.image, &palette);
+    if (surface.fourcc == FOURCC_LUT8 && !indexOnly)
+        pixman_image_set_indexed(target.image, surface.colours.indexed);
     pixman_image_set_clip_region32(target.image, &clip.region);
 
     const pixman_box32_t* extents = pixman_region32_extents(&clip.region);

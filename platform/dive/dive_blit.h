@@ -12,12 +12,22 @@
 
 namespace platform::dive {
 
+// What an 8-bit screen's indices show, as the blitter writes onto it. indexed: the screen's
+// palette (rgba) and for every 5:5:5 colour its nearest entry (ent), for colour sources.
+// fromSource: for a "LUT8" source, the screen entry that shows each source index's colour
+// (null: the index itself).
+struct ScreenColours {
+    const pixman_indexed_t* indexed = nullptr;
+    const uint8_t* fromSource = nullptr;
+};
+
 struct Surface {
     uint8_t* pixels;
     uint32_t width;
     uint32_t height;
     uint32_t pitchBytes;  // a multiple of 4
     FOURCC fourcc;
+    ScreenColours colours{};  // an 8-bit screen's
 };
 
 struct Image {
@@ -40,8 +50,8 @@ struct Placement {
 };
 
 // True when the blitter can take format source onto a screen of format destination: any of
-// the six known formats onto a colour screen, and only "LUT8" (index for index) onto a "LUT8"
-// screen, which has no palette of its own to map colours into.
+// the six known formats onto any of them. Onto a "LUT8" screen every colour becomes the nearest
+// entry of the screen's palette (Surface::colours).
 bool canConvert(FOURCC source, FOURCC destination);
 
 // Largest source or destination side the blitter takes: pixman's 16.16 coordinates must hold
@@ -53,7 +63,8 @@ inline constexpr uint32_t kMaxBlitSide = 16384;
 // colours of "LUT8" sources. scratch keeps its memory from one blit to the next. written, when
 // given, receives the surface rectangle that holds every pixel written (empty when none was).
 // ERROR_INVALID_PARAMETER when the source rectangle does not lie inside the image or the image's
-// format is not the set-up's; ERROR_NOT_SUPPORTED for a conversion the blitter cannot make.
+// format is not the set-up's; ERROR_NOT_SUPPORTED for a conversion the blitter cannot make (a
+// colour source onto an 8-bit surface without its colours' indexed table among them).
 APIRET blit(const Image& image, const Placement& placement, const pixman_indexed_t& palette,
             const Surface& surface, std::vector<uint8_t>& scratch, ScreenArea* written = nullptr);
 

@@ -1,7 +1,9 @@
-// The blitter's set-up, the source palette and DiveBlitImage onto the desktop screen.
+// The blitter's set-up, the source palette and DiveBlitImage onto the desktop screen (through
+// the screen's palette when it is an 8-bit one).
 #include <platform/dive.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "arena_range.h"
 #include "dive_blit.h"
@@ -84,8 +86,11 @@ APIRET DiveBlitImage(HDIVE dive, ULONG sourceBuffer, ULONG destinationBuffer) {
     const Image image{it->pixels, it->width, it->height, it->lineBytes, it->fourcc};
     const Placement placement{&in->blitter.setup, in->blitter.visible.data(),
                               static_cast<uint32_t>(in->blitter.visible.size())};
-    const Surface surface{screen.pixels, screen.width, screen.height, screen.pitchBytes,
-                          screen.fourcc};
+    Surface surface{screen.pixels, screen.width, screen.height, screen.pitchBytes, screen.fourcc};
+    if (screen.fourcc == FOURCC_LUT8) {
+        if (!in->screenColours) in->screenColours = std::make_unique<ScreenColourCache>();
+        surface.colours = in->screenColours->prepare(image.fourcc, *in->palette);
+    }
     ScreenArea written;
     APIRET rc = blit(image, placement, *in->palette, surface, in->scratch, &written);
     if (rc == NO_ERROR) markScreenChanged(written);

@@ -1,7 +1,11 @@
 // The process's table of DIVE instances.
 #include "dive_instances.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
+
+#include "internal/screen_palette.h"
 
 namespace platform::dive {
 namespace {
@@ -45,6 +49,8 @@ Instance* openInstance(const ScreenSurface* screen, HDIVE* handle) {
         in.blitter = BlitterSetup{};
         if (!in.palette) in.palette = std::make_unique<pixman_indexed_t>();
         resetPalette(*in.palette);
+        std::copy(std::begin(systemPalette()), std::end(systemPalette()), in.realised);
+        in.realising = false;
         in.acquired.store(false);
         *handle = makeHandle(slot, in.generation);
         return &in;
@@ -68,6 +74,7 @@ void InstanceGuard::close() {
     instance_->buffers.clear();
     instance_->blitter = BlitterSetup{};
     instance_->scratch = {};
+    instance_->screenColours.reset();
     instance_->acquired.store(false);
 }
 

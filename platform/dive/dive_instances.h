@@ -1,5 +1,6 @@
 // The DIVE instances of this process: each holds its image buffers, the blitter's set-up, the
-// source palette and whether it has the screen acquired. Handles carry a generation, so a
+// source palette, the colours it realised on an 8-bit screen and whether it has the screen
+// acquired. Handles carry a generation, so a
 // closed instance's handle is refused.
 #pragma once
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "internal/desktop_screen.h"
+#include "screen_colours.h"
 
 namespace platform::dive {
 
@@ -42,6 +44,9 @@ struct Instance {
     BlitterSetup blitter;
     std::unique_ptr<pixman_indexed_t> palette;
     std::vector<uint8_t> scratch;  // source rows copied for pixman when their layout needs it
+    std::unique_ptr<ScreenColourCache> screenColours;  // an 8-bit screen's, from the first blit
+    uint32_t realised[256] = {};  // colours of DiveSetDestinationPalette (0x00RRGGBB)
+    bool realising = false;       // the screen shows realised while the caller's frame is active
     std::atomic<bool> acquired{false};
     ScreenArea acquiredArea;  // where the holder of the acquired screen said it writes
 };

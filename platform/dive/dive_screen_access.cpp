@@ -4,6 +4,7 @@
 #include "dive_instances.h"
 #include "internal/desktop_screen.h"
 #include "internal/drawing_area.h"
+#include "internal/palette_realisation.h"
 
 using namespace platform;
 using namespace platform::dive;
@@ -30,6 +31,7 @@ APIRET DiveClose(HDIVE dive) {
     if (!in) return ERROR_INVALID_HANDLE;
     const bool wasAcquired = in->acquired.load();
     const ScreenArea area = in->acquiredArea;
+    if (in->realising) realisePalette(dive, nullptr);  // the desktop's colours come back
     in.close();
     if (wasAcquired) markScreenChanged(area);
     return NO_ERROR;

@@ -17,7 +17,7 @@
 namespace platform {
 
 inline constexpr uint32_t kMachineMagic = 0x5A4D4143;  // "ZMAC"
-inline constexpr uint32_t kMachineVersion = 4;
+inline constexpr uint32_t kMachineVersion = 5;
 inline constexpr size_t kMachineNameMax = 64;
 inline constexpr size_t kObjectNameMax = 256;
 inline constexpr int kMaxProcesses = 64;
@@ -140,9 +140,12 @@ struct DisplayState {
     std::atomic<uint32_t> screenChangeSeq;    // bumped (and woken) whenever a surface changes
     std::atomic<uint64_t> screenChangedArea;  // what changed since the presenter last looked
                                               // (platform/screen/screen_changes.cpp)
-    DesktopState desktop;                     // PM's machine-wide state (platform/pm)
-    JoystickTable joysticks;                  // what GAME$ reads
-    ClipboardState clipboard;                 // the clipboard (platform/pm)
+    uint32_t screenPalette[256];  // what an 8-bit desktop screen's indices show, 0x00RRGGBB:
+                                  // written under the machine lock, read entry by entry
+                                  // (platform/screen/screen_palette.cpp)
+    DesktopState desktop;         // PM's machine-wide state (platform/pm)
+    JoystickTable joysticks;      // what GAME$ reads
+    ClipboardState clipboard;     // the clipboard (platform/pm)
     uint8_t reserved[1024 - sizeof(JoystickTable) - sizeof(ClipboardState)];  // room for more
 };
 

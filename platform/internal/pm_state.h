@@ -116,6 +116,13 @@ struct Window {
     int menuHot = -1;
 };
 
+// Colours a thread realised for its notified windows (internal/palette_realisation.h).
+struct RealisedPalette {
+    uint32_t owner = 0;
+    std::thread::id thread;
+    uint32_t colours[256] = {};
+};
+
 struct ClassInfo {
     PFNWP proc = nullptr;
     ULONG style = 0;
@@ -131,6 +138,7 @@ struct State {
     HWND focus = 0;
     HWND active = 0;
     HWND capture = 0;
+    std::vector<RealisedPalette> realised;  // oldest first
     ULONG nextHandle = 0x80000010u;
     int anchorBlocks = 0;
     bool host = false;
@@ -192,8 +200,14 @@ void paintPmWindow(State& s, HWND hwnd, const Region& area);
 LONG menuItemHeight();
 // Repaints the whole visible part of a PM-drawn window; lock held.
 void repaintPmWindow(State& s, HWND hwnd);
-// Publishes the top-level windows to the machine; lock held.
+// Publishes the top-level windows to the machine, and shows the palette the active window
+// wants; lock held.
 void publishWindows(State& s);
+// Shows on the screen the colours realised for the active window, or the system palette; lock
+// held (palette_realisation.cpp).
+void showActivePalette(State& s);
+// Forgets the colours a thread realised (its queue ended); lock held.
+void forgetRealisedPalettes(State& s, std::thread::id thread);
 
 // PM's own window classes: frames ("#1") and popup menus ("#4").
 MRESULT frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

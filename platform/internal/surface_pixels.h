@@ -16,7 +16,7 @@ struct SurfaceView {
 };
 
 // True for the formats that can be read: LUT8 (through the surface's palette; grey levels for
-// the desktop, which has no palette of its own), R565, RGB3, BGR3, RGB4 and BGR4.
+// a view given none), R565, RGB3, BGR3, RGB4 and BGR4.
 bool readableFormat(uint32_t fourcc);
 
 // Row `row` as 0x00RRGGBB words (width of them). False for an unreadable format, a row

@@ -101,6 +101,7 @@ void closeDesktop(State& s) {
     s.windows.clear();
     s.layout = Layout{};
     s.focus = s.active = s.capture = 0;
+    s.realised.clear();
     if (MachineSegment* m = machine()) m->display.desktop.pointerCaptured.store(0);
     publishWindows(s);
 }

@@ -168,6 +168,7 @@ void endQueue(const std::shared_ptr<MessageQueue>& q, bool notify) {
         pending.swap(q->sent);
         q->posted.clear();
         s.queues.erase(q->hmq);
+        forgetRealisedPalettes(s, q->thread);
     }
     for (auto& sm : pending) answer(*sm, nullptr);
 }

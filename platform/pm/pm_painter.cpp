@@ -3,22 +3,13 @@
 // held, for the part of the window that was uncovered or changed.
 #include "controls/control.h"
 #include "frame_layout.h"
+#include "internal/pm_colours.h"
 #include "internal/pm_state.h"
 #include "screen_painter.h"
 
 namespace platform::pm {
 namespace {
 
-constexpr uint32_t kDesktopColor = 0x3A6EA5;
-constexpr uint32_t kFaceColor = 0xC8C8C8;
-constexpr uint32_t kShadowColor = 0x404040;
-constexpr uint32_t kTitleActive = 0x1C3C8C;
-constexpr uint32_t kTitleInactive = 0x8C8C8C;
-constexpr uint32_t kTitleText = 0xFFFFFF;
-constexpr uint32_t kInactiveText = 0xE8E8E8;
-constexpr uint32_t kGlyphColor = 0x000000;
-constexpr uint32_t kMenuColor = 0xECECEC;
-constexpr uint32_t kMenuDisabled = 0x909090;
 constexpr LONG kMenuItemHeight = 20;
 
 RECTL offset(const RECTL& r, POINTL o) {

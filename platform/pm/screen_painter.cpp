@@ -1,12 +1,15 @@
-// pixman over the desktop surface. Formats follow the surface's FOURCC (bytes in memory order).
+// pixman over the desktop surface. Formats follow the surface's FOURCC (bytes in memory order);
+// on an 8-bit screen PM paints with the entries of the machine's system palette.
 #include "screen_painter.h"
 
 #include <platform/dive.h>
+#include <platform/nearest_colour.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "internal/desktop_screen.h"
+#include "internal/screen_palette.h"
 #include "title_font.h"
 
 namespace platform::pm {
@@ -28,9 +31,24 @@ pixman_format_code_t formatOf(ULONG fourcc) {
             return PIXMAN_r5g6b5;
         case FOURCC_R555:
             return PIXMAN_x1r5g5b5;
+        case FOURCC_LUT8:
+            return PIXMAN_c8;
         default:
-            return static_cast<pixman_format_code_t>(0);  // LUT8 and others: not drawn
+            return static_cast<pixman_format_code_t>(0);  // not drawn
     }
+}
+
+// The system palette as pixman reads and writes an 8-bit image: its colours, and for every
+// 5:5:5 colour the nearest entry (what blended text edges become). Built once per process.
+const pixman_indexed_t& systemColours() {
+    static const pixman_indexed_t* colours = [] {
+        auto* c = new pixman_indexed_t;  // never freed: painters may run during exit
+        c->color = 1;
+        for (int i = 0; i < 256; ++i) c->rgba[i] = 0xFF000000u | systemPalette()[i];
+        fillNearestTable(systemPalette(), c->ent);
+        return c;
+    }();
+    return *colours;
 }
 
 pixman_color_t colorOf(uint32_t rgb) {
@@ -50,6 +68,10 @@ ScreenPainter::ScreenPainter(const Region& clip) {
         format, static_cast<int>(s->width), static_cast<int>(s->height),
         reinterpret_cast<uint32_t*>(s->pixels), static_cast<int>(s->pitchBytes));
     if (!image_) return;
+    if (format == PIXMAN_c8) {
+        indexed_ = true;
+        pixman_image_set_indexed(image_, &systemColours());
+    }
     clip_ = clip.flipped(height_);
     clip_.intersect(Region(0, 0, static_cast<LONG>(s->width), height_));
     pixman_image_set_clip_region32(image_, clip_.raw());
@@ -71,9 +93,17 @@ void ScreenPainter::fill(const RECTL& r, uint32_t rgb) {
     if (area.empty()) return;
     std::vector<pixman_box32_t> boxes;
     for (const RECTL& b : area.rects()) boxes.push_back({b.xLeft, b.yBottom, b.xRight, b.yTop});
-    pixman_color_t color = colorOf(rgb);
-    pixman_image_fill_boxes(PIXMAN_OP_SRC, image_, &color, static_cast<int>(boxes.size()),
-                            boxes.data());
+    if (indexed_) {
+        // The exact nearest entry: PM's own colours are entries of the palette.
+        const uint8_t index = nearestEntry(systemPalette(), rgb);
+        for (const pixman_box32_t& b : boxes)
+            pixman_fill(pixman_image_get_data(image_), pixman_image_get_stride(image_) / 4, 8, b.x1,
+                        b.y1, b.x2 - b.x1, b.y2 - b.y1, index);
+    } else {
+        pixman_color_t color = colorOf(rgb);
+        pixman_image_fill_boxes(PIXMAN_OP_SRC, image_, &color, static_cast<int>(boxes.size()),
+                                boxes.data());
+    }
     const RECTL b = area.box();  // screen rows: yBottom is the top one
     drawn_ = unite(drawn_, {b.xLeft, b.yBottom, b.xRight, b.yTop});
 }

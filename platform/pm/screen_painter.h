@@ -15,6 +15,7 @@ namespace platform::pm {
 class ScreenPainter {
   public:
     // clip: desktop coordinates. Nothing is drawn when the screen has a format PM cannot draw.
+    // On an 8-bit screen each colour is drawn as the nearest entry of the system palette.
     explicit ScreenPainter(const Region& clip);
     ~ScreenPainter();
     ScreenPainter(const ScreenPainter&) = delete;
@@ -32,7 +33,8 @@ class ScreenPainter {
   private:
     pixman_box32_t toScreen(const RECTL& r) const;
     pixman_image_t* image_ = nullptr;
-    Region clip_;  // screen coordinates
+    bool indexed_ = false;  // an 8-bit screen: colours become entries of the system palette
+    Region clip_;           // screen coordinates
     LONG height_ = 0;
     ScreenArea drawn_;  // every pixel drawn so far, shown again when the painter goes
 };

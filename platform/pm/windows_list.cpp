@@ -1,4 +1,5 @@
-// Publishes the top-level windows to the machine, for tools that list them.
+// Publishes the top-level windows to the machine, for tools that list them; whenever they
+// change, the active one may have changed too, and with it the screen's palette.
 #include <cstdio>
 
 #include "internal/machine.h"
@@ -40,6 +41,7 @@ void publishWindows(State& s) {
         d.windowCount = count;
     }
     bumpAndWake(d.windowsSeq);
+    showActivePalette(s);
 }
 
 }  // namespace platform::pm

@@ -32,6 +32,7 @@
 #include "internal/display_driver.h"
 #include "internal/machine.h"
 #include "internal/screen_changes.h"
+#include "internal/screen_palette.h"
 #include "internal/surface_pixels.h"
 #include "letterbox.h"
 #include "screen_texture.h"
@@ -136,8 +137,10 @@ void findFront(Host& h) {
     }
     releaseFullScreenSurface(h.mappedSurface);
     h.mappedSurface = 0;
-    if (const ScreenSurface* s = desktopScreen())
-        f.view = {s->pixels, s->width, s->height, s->pitchBytes, s->fourcc, nullptr};
+    if (const ScreenSurface* s = desktopScreen()) {
+        screenPalette(f.palette);  // what an 8-bit desktop's indices show now
+        f.view = {s->pixels, s->width, s->height, s->pitchBytes, s->fourcc, f.palette};
+    }
 }
 
 bool openHost(Host& h) {

@@ -10,6 +10,7 @@
 
 #include "internal/machine.h"
 #include "internal/pixel_formats.h"
+#include "internal/screen_palette.h"
 #include "screen_settings.h"
 
 namespace platform {
@@ -62,6 +63,8 @@ bool createSurface(MachineSegment& m) {
     for (uint32_t i = 0; i < kMaxDiveInputs; ++i) d.diveInputs[i] = settings->diveInputs[i];
     d.screenAddress =
         static_cast<uint32_t>(kArenaBase + static_cast<uintptr_t>(first) * kArenaUnit);
+    for (int i = 0; i < 256; ++i)
+        std::atomic_ref(d.screenPalette[i]).store(systemPalette()[i], std::memory_order_relaxed);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "internal/desktop_screen.h"
 #include "internal/png_file.h"
+#include "internal/screen_palette.h"
 #include "internal/surface_pixels.h"
 
 namespace platformctl {
@@ -60,14 +61,15 @@ int framesCommand(const Arguments& args) {
     return 0;
 }
 
-// The screen of the session in front: a full-screen session's mode (through its realised
-// palette at 8 bits), or the desktop.
+// The screen of the session in front: a full-screen session's mode or the desktop, each at 8
+// bits through the palette it shows.
 int screenshotCommand(const Arguments& args) {
     const std::string& path = args[0];
     if (!endsInPng(path)) return complain("screenshot", "'" + path + "' does not end in .png", 2);
     const ULONG front = platform::foregroundSession();
     platform::FullScreenSurface mode;
     platform::presenter::SurfaceView view;
+    uint32_t desktopPalette[256];
     uint32_t mapped = 0;
     if (platform::fullScreenSessionActive(front)) {
         if (!platform::fullScreenSurface(front, &mode) ||
@@ -78,7 +80,8 @@ int screenshotCommand(const Arguments& args) {
     } else {
         const platform::ScreenSurface* s = platform::desktopScreen();
         if (!s) return complain("screenshot", "the machine has no screen", 1);
-        view = {s->pixels, s->width, s->height, s->pitchBytes, s->fourcc, nullptr};
+        platform::screenPalette(desktopPalette);
+        view = {s->pixels, s->width, s->height, s->pitchBytes, s->fourcc, desktopPalette};
     }
     if (!platform::presenter::readableFormat(view.fourcc)) {
         platform::releaseFullScreenSurface(mapped);

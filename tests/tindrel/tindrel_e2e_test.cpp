@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -129,6 +131,68 @@ TEST_F(Tindrel, ShowsTheRampPaintsAndKeepsItsKeyDefinitions) {
         << "the definition of A did not play:\n"
         << log;
     EXPECT_EQ(storedDefinitions(folder / "TINDREL.INI"), kDefinitionOfA);
+}
+
+// The sample as a person sees it on a desktop of the given screen, once it has shown a few
+// frames.
+Image shotOn(const std::string& machine, const fs::path& folder, const std::string& screen) {
+    TindrelRun run(machine, folder, "none", "", {"PLATFORM_SCREEN=" + screen});
+    if (!run.started() || run.waitForWindow().empty() || !run.ctl("frames 5").empty()) return {};
+    const fs::path file = folder / (machine + ".png");
+    if (!run.ctl("screenshot " + file.string()).empty()) return {};
+    run.ctl("key 1");  // Esc
+    if (run.waitForExit() != 0) return {};
+    return readPng(file.string());
+}
+
+int distance(const Rgb& a, const Rgb& b) {
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+// On an 8-bit desktop the sample looks as it does on a true-colour one of the same size: the
+// desktop's colour, the title bar and the ramp's corners (as far as the screen shows them) come
+// within a small distance of the same pixels there. At 640 x 480 the window covers the whole
+// desktop and the ramp's bottom rows; at 800 x 600 all of it shows.
+TEST_F(Tindrel, LooksOnAnEightBitDesktopAsOnATrueColourOne) {
+    for (const std::string size : {"640x480", "800x600"}) {
+        SCOPED_TRACE(size);
+        const Image colour = shotOn(machine(("bgr4-" + size).c_str()), folder, size + ":BGR4");
+        const Image indexed = shotOn(machine(("lut8-" + size).c_str()), folder, size + ":LUT8");
+        ASSERT_GT(colour.width, 0);
+        ASSERT_EQ(indexed.width, colour.width);
+        ASSERT_EQ(indexed.height, colour.height);
+        // The ramp's top-left pixel is the first of its colour; the window is centred.
+        int x0 = -1, y0 = -1;
+        for (int y = 0; y < colour.height && x0 < 0; ++y)
+            for (int x = 0; x < colour.width && x0 < 0; ++x)
+                if (colour.at(x, y) == Rgb{0, 0, 255}) {
+                    x0 = x;
+                    y0 = y;
+                }
+        ASSERT_GE(x0, 0) << "no ramp on the true-colour desktop";
+        const int x1 = std::min(x0 + 639, colour.width - 1);
+        const int y1 = std::min(y0 + 479, colour.height - 1);
+        struct Point {
+            const char* what;
+            int x, y;
+        };
+        std::vector<Point> points = {
+            {"ramp top left", x0, y0},      {"ramp top right", x1, y0},
+            {"ramp bottom left", x0, y1},   {"ramp bottom right", x1, y1},
+            {"title bar", x0 + 40, y0 - 3}, {"title bar right", x0 + 560, y0 - 3},
+        };
+        const Rgb desktop{0x3A, 0x6E, 0xA5};
+        if (size == "800x600") {
+            int cornerX = -1, cornerY = -1;
+            ASSERT_TRUE(findRamp(colour, &cornerX, &cornerY)) << "the whole ramp shows";
+            ASSERT_EQ(colour.at(2, 2), desktop) << "the desktop shows";
+            points.push_back({"desktop", 2, 2});
+        }
+        for (const Point& p : points)
+            EXPECT_LE(distance(indexed.at(p.x, p.y), colour.at(p.x, p.y)), 8)
+                << p.what << " at " << p.x << "," << p.y << ": " << indexed.at(p.x, p.y) << " for "
+                << colour.at(p.x, p.y);
+    }
 }
 
 // Waits until `platformctl sessions` lists a full-screen session holding the mode (or none).

@@ -91,7 +91,8 @@ bool hostWindowSize(const std::string& window, int width, int height) {
 }
 
 TindrelRun::TindrelRun(const std::string& machine, const fs::path& folder,
-                       const std::string& display, const std::string& client)
+                       const std::string& display, const std::string& client,
+                       const std::vector<std::string>& settings)
     : machine_(machine) {
     std::string program =
         client.empty() ? testing_support::programDirectory() + "/tindrel" : client;
@@ -100,6 +101,7 @@ TindrelRun::TindrelRun(const std::string& machine, const fs::path& folder,
         if (std::strncmp(*e, "PLATFORM_", 9) != 0) env.emplace_back(*e);
     env.push_back("PLATFORM_MACHINE=" + machine);
     env.push_back("PLATFORM_DISPLAY=" + display);
+    env.insert(env.end(), settings.begin(), settings.end());
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);

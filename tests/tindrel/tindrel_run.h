@@ -52,12 +52,13 @@ std::string hostWindow(const std::string& machine);
 bool hostWindowSize(const std::string& window, int width, int height);
 
 // One run of tindrel (or another client program) on its own machine, in its own folder, shown
-// as PLATFORM_DISPLAY says. A run that has not ended by itself when it goes is killed, with
-// the sessions it started.
+// as PLATFORM_DISPLAY says, with further machine settings ("PLATFORM_SCREEN=640x480:LUT8"). A
+// run that has not ended by itself when it goes is killed, with the sessions it started.
 class TindrelRun {
   public:
     TindrelRun(const std::string& machine, const std::filesystem::path& folder,
-               const std::string& display = "none", const std::string& program = "");
+               const std::string& display = "none", const std::string& program = "",
+               const std::vector<std::string>& settings = {});
     ~TindrelRun();
     TindrelRun(const TindrelRun&) = delete;
     TindrelRun& operator=(const TindrelRun&) = delete;

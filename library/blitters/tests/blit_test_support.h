@@ -9,12 +9,15 @@
 #include <platform/dive.h>
 #include <platform/dos.h>
 #include <platform/fourcc.h>
+#include <platform/nearest_colour.h>
 #include <testing/arena_pages.h>
 #include <testing/own_machine.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <ostream>
 #include <random>
 #include <string>
@@ -80,8 +83,27 @@ inline BlitRegion regionOf(const Geometry& g) {
     return r;
 }
 
+// An 8-bit screen's colours (0x00RRGGBB) and their nearest-entry table.
+struct ScreenColours {
+    uint32_t palette[256];
+    uint8_t nearest[platform::kColourCells];
+};
+
+// Random colours that every scene's 8-bit screen shows at first: their table is worked out once.
+inline const ScreenColours& randomScreenColours() {
+    static const ScreenColours* const colours = [] {
+        auto* c = new ScreenColours;
+        std::mt19937 random(0x5CEE);
+        for (uint32_t& colour : c->palette) colour = random() & 0xFFFFFF;
+        platform::fillNearestTable(c->palette, c->nearest);
+        return c;
+    }();
+    return *colours;
+}
+
 // A frame, a screen, a palette and a line buffer, and room for regions with their offset maps.
-// The frame and screen contents are random; the screen's is remembered to see what changed.
+// The frame and screen contents are random; the screen's is remembered to see what changed. An
+// 8-bit screen shows random colours, with their nearest-entry table.
 class Scene {
   public:
     Scene(FOURCC srcFormat, FOURCC dstFormat, int32_t screenPitch, int32_t screenHeight,
@@ -105,9 +127,18 @@ class Scene {
         before.assign(screen.data(), screen.data() + screen.size());
 
         screenDesc = BlitScreen{screen.data(), screenPitch, screenHeight,
-                                static_cast<uint32_t>(dstBytes * 8)};
+                                static_cast<uint32_t>(dstBytes * 8), nearest};
+        const ScreenColours& shown = randomScreenColours();
+        std::copy(std::begin(shown.palette), std::end(shown.palette), screenPalette);
+        std::copy(std::begin(shown.nearest), std::end(shown.nearest), nearest);
         frameDesc = BlitFrame{frame.data(), frameWidth, frameHeight,
                               static_cast<uint32_t>(srcBytes * 8), palette()};
+    }
+
+    // The colours an 8-bit screen shows from now on (0x00RRGGBB), with their table.
+    void setScreenPalette(const uint32_t (&colours)[256]) {
+        std::copy(std::begin(colours), std::end(colours), screenPalette);
+        platform::fillNearestTable(screenPalette, nearest);
     }
 
     // Adds a region and builds its maps; returns its index.
@@ -150,6 +181,8 @@ class Scene {
     GuardedMemory screen;
     GuardedMemory packet;  // the palette, at its place in a request record (guarded)
     std::vector<uint8_t> line;
+    uint32_t screenPalette[256];  // an 8-bit screen's colours, 0x00RRGGBB
+    uint8_t nearest[platform::kColourCells];
     std::vector<uint8_t> before;
     BlitScreen screenDesc;
     BlitFrame frameDesc;

@@ -40,8 +40,8 @@ TEST(BlitterTable, EveryFormatPairOnceInFrameOrder) {
 }
 
 // The rows of "BGR3" and "BGR4" frames reuse the routines of "RGB3" and "RGB4" with the
-// same-order and reversed-order routines swapped; onto 8- and 16-bit screens they differ only
-// where the frame's byte order matters.
+// same-order and reversed-order routines swapped; onto 8- and 16-bit screens, where the
+// frame's byte order decides the colour, they have routines of their own.
 TEST(BlitterTable, BlueFirstFramesShareRoutines) {
     auto routineOf = [](FOURCC src, FOURCC dst) { return findBlitter(src, dst)->routine; };
     const std::pair<FOURCC, FOURCC> blueFirst[] = {{FOURCC_RGB3, FOURCC_BGR3},
@@ -49,7 +49,7 @@ TEST(BlitterTable, BlueFirstFramesShareRoutines) {
     const std::pair<FOURCC, FOURCC> swapped[] = {{FOURCC_RGB3, FOURCC_BGR3},
                                                  {FOURCC_RGB4, FOURCC_BGR4}};
     for (const auto& [rgb, bgr] : blueFirst) {
-        EXPECT_EQ(routineOf(rgb, FOURCC_LUT8), routineOf(bgr, FOURCC_LUT8));
+        EXPECT_NE(routineOf(rgb, FOURCC_LUT8), routineOf(bgr, FOURCC_LUT8));
         EXPECT_NE(routineOf(rgb, FOURCC_R565), routineOf(bgr, FOURCC_R565));
         for (const auto& [same, reversed] : swapped) {
             EXPECT_EQ(routineOf(rgb, same), routineOf(bgr, reversed));
@@ -58,7 +58,7 @@ TEST(BlitterTable, BlueFirstFramesShareRoutines) {
     }
     std::set<BlitRoutine> distinct;
     for (int i = 0; blitters[i].srcBits; ++i) distinct.insert(blitters[i].routine);
-    EXPECT_EQ(26u, distinct.size());
+    EXPECT_EQ(28u, distinct.size());
 }
 
 // findBlitter gives each row for its own formats, and nothing for a format without a row.

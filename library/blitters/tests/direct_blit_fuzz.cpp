@@ -2,8 +2,10 @@
 // and visible rectangles go through the region set-up (the viewport's clamping, RemapOffsets)
 // and one present with a blitter of the table. The frame and the screen lie between
 // inaccessible pages, so a read or write past either faults, and no screen pixel outside the
-// clipped regions may change.
+// clipped regions may change. The machine's desktop is an 8-bit one, so the blits of colour
+// frames onto 8-bit screens find the palette it shows through DIVE.
 #include <kavrith/protocol.h>
+#include <platform/dive.h>
 #include <platform/dos.h>
 #include <testing/arena_pages.h>
 #include <testing/own_machine.h>
@@ -79,10 +81,14 @@ std::vector<uint8_t> writablePixels(int32_t pitch, int32_t height, int32_t frame
     return mask;
 }
 
+HDIVE dive = 0;  // for the screen's palette and the acquire bracket, open all run long
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    testing_support::useOwnMachine("direct-blit-fuzz");
+    testing_support::useOwnMachine("direct-blit-fuzz", testing_support::MachineOptions().set(
+                                                           "PLATFORM_SCREEN", "160x120:LUT8"));
+    check(DiveOpen(&dive, FALSE, nullptr) == NO_ERROR);
     return 0;
 }
 
@@ -121,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> before(screen.data(), screen.data() + screenBytes);
 
     mglclient = ClientState{};
+    mglclient.hDive = dive;
     mglclient.frameBuffer = frame.data();
     mglclient.frameWidth = frameWidth;
     mglclient.frameHeight = frameHeight;

@@ -1,6 +1,10 @@
 // The session's DirectBlit routines: each runs its own row's blit on the region entry, screen
-// and frame of the client record and the session's palette, brackets it with DIVE, and refuses an
-// entry that is not valid. These need a machine: the record holds 32-bit addresses in its arena.
+// and frame of the client record and the session's palette (and on an 8-bit screen the palette
+// DIVE says the screen shows), brackets it with DIVE, and refuses an entry that is not valid.
+// These need a machine, with an 8-bit desktop: the record holds 32-bit addresses in its arena.
+#include <platform/pm.h>
+#include <testing/own_machine.h>
+
 #include <cstring>
 
 #include "blit_test_support.h"
@@ -13,16 +17,39 @@ using namespace blittest;
 
 namespace {
 
-const auto* const kMachine = ::testing::AddGlobalTestEnvironment(new MachineEnvironment);
+class EightBitMachine : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        testing_support::useOwnMachine("blitter-session", testing_support::MachineOptions().set(
+                                                              "PLATFORM_SCREEN", "320x200:LUT8"));
+    }
+};
+const auto* const kMachine = ::testing::AddGlobalTestEnvironment(new EightBitMachine);
+
+// The colours the desktop shows, as DIVE gives them (0x00RRGGBB).
+void shownPalette(HDIVE dive, uint32_t (&colours)[256]) {
+    BYTE entries[256 * 4] = {};
+    EXPECT_EQ(NO_ERROR, DiveQueryDestinationPalette(dive, 0, 256, entries));
+    for (int i = 0; i < 256; ++i)
+        colours[i] =
+            uint32_t{entries[4 * i + 2]} << 16 | uint32_t{entries[4 * i + 1]} << 8 | entries[4 * i];
+}
 
 // A scene in the arena installed in mglclient, regions (one entry with maps built by
-// RemapOffsets) and linebuffer; all cleared again afterwards.
+// RemapOffsets) and linebuffer; all cleared again afterwards. With a DIVE instance an 8-bit
+// screen shows the desktop's palette.
 class SessionScene {
   public:
-    SessionScene(const BlitterEntry& row, const Geometry& g, uint32_t seed)
+    SessionScene(const BlitterEntry& row, const Geometry& g, uint32_t seed, HDIVE dive = 0)
         : scene(row.srcFourcc, row.dstFourcc, g.screenPitch, g.screenHeight, g.frameWidth,
                 g.frameHeight, true, seed, Memory::Arena) {
+        if (dive && row.dstFourcc == FOURCC_LUT8) {
+            uint32_t colours[256];
+            shownPalette(dive, colours);
+            scene.setScreenPalette(colours);
+        }
         mglclient = ClientState{};
+        mglclient.hDive = dive;
         mglclient.frameBuffer = scene.frame.data();
         mglclient.frameWidth = g.frameWidth;
         mglclient.frameHeight = g.frameHeight;
@@ -62,18 +89,80 @@ class SessionScene {
 const Geometry kOddEnlarged{"odd_start_enlarged", 64, 48, 48, 36, 7, 9, 20, 14, 3, 12, 4, 10};
 
 // Every row's routine draws what the reference model says of its formats: it runs its own row's
-// blit, with the session's screen, frame, palette and maps.
+// blit, with the session's screen, frame, palette and maps, and onto an 8-bit screen the
+// desktop's palette (the system palette here).
 TEST(DirectBlitSession, EveryRoutineDrawsItsRowFromTheRecord) {
+    HDIVE dive = 0;
+    ASSERT_EQ(NO_ERROR, DiveOpen(&dive, FALSE, nullptr));
     for (int i = 0; i < kBlitterRows; ++i) {
         const BlitterEntry& row = blitters[i];
         SCOPED_TRACE("row " + std::to_string(i) + ": " + platform::fourccText(row.srcFourcc) +
                      " to " + platform::fourccText(row.dstFourcc));
-        SessionScene s(row, kOddEnlarged, static_cast<uint32_t>(i + 17));
-        EXPECT_NE(NO_ERROR, row.routine(0)) << "no DIVE instance to release";
+        SessionScene s(row, kOddEnlarged, static_cast<uint32_t>(i + 17), dive);
+        EXPECT_EQ(NO_ERROR, row.routine(0));
         const auto expected = expectedScreen(s.scene, kOddEnlarged, s.scene.before);
         EXPECT_EQ(0, std::memcmp(expected.data(), s.scene.screen.data(), expected.size()));
         EXPECT_TRUE(s.scene.screen.canariesIntact());
     }
+    DiveClose(dive);
+}
+
+// Without a DIVE instance to say what an 8-bit screen shows, the routines of colour frames onto
+// it draw nothing.
+TEST(DirectBlitSession, EightBitScreenRowsNeedTheScreensColours) {
+    for (const FOURCC frame : {FOURCC_R565, FOURCC_RGB3, FOURCC_BGR3, FOURCC_RGB4, FOURCC_BGR4}) {
+        const BlitterEntry& row = *findBlitter(frame, FOURCC_LUT8);
+        SCOPED_TRACE(platform::fourccText(frame));
+        SessionScene s(row, kOddEnlarged, 9);
+        EXPECT_EQ(ERROR_INVALID_ADDRESS, row.routine(0));
+        EXPECT_EQ(0,
+                  std::memcmp(s.scene.before.data(), s.scene.screen.data(), s.scene.before.size()));
+    }
+}
+
+// The table of an 8-bit screen follows the palette the screen shows: after a window of this
+// thread realises colours of its own and is active, the next blit writes their nearest entries.
+TEST(DirectBlitSession, EightBitScreenRowsFollowTheShownPalette) {
+    const HAB hab = WinInitialize(0);
+    ASSERT_NE(0u, hab);
+    const HMQ hmq = WinCreateMsgQueue(hab, 0);
+    ASSERT_TRUE(WinRegisterClass(hab, "BlitSessionClient", WinDefWindowProc, 0, 0));
+    ULONG flags = FCF_TITLEBAR;
+    HWND client = 0;
+    const HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "BlitSessionClient",
+                                          "Realising", 0, 0, 1, &client);
+    ASSERT_NE(0u, frame);
+    WinSetVisibleRegionNotify(client, TRUE);
+    WinSetFocus(HWND_DESKTOP, client);
+    HDIVE dive = 0;
+    ASSERT_EQ(NO_ERROR, DiveOpen(&dive, FALSE, nullptr));
+
+    const BlitterEntry& row = *findBlitter(FOURCC_RGB4, FOURCC_LUT8);
+    SessionScene s(row, kOddEnlarged, 21, dive);
+    EXPECT_EQ(NO_ERROR, row.routine(0));
+    EXPECT_EQ(0, std::memcmp(expectedScreen(s.scene, kOddEnlarged, s.scene.before).data(),
+                             s.scene.screen.data(), s.scene.before.size()));
+
+    // Every system colour's complement.
+    uint32_t realised[256];
+    BYTE entries[256 * 4];
+    for (int i = 0; i < 256; ++i) {
+        realised[i] = ~s.scene.screenPalette[i] & 0xFFFFFF;
+        entries[4 * i] = static_cast<BYTE>(realised[i]);
+        entries[4 * i + 1] = static_cast<BYTE>(realised[i] >> 8);
+        entries[4 * i + 2] = static_cast<BYTE>(realised[i] >> 16);
+        entries[4 * i + 3] = 0;
+    }
+    ASSERT_EQ(NO_ERROR, DiveSetDestinationPalette(dive, 0, 256, entries));
+    s.scene.setScreenPalette(realised);
+    EXPECT_EQ(NO_ERROR, row.routine(0));
+    EXPECT_EQ(0, std::memcmp(expectedScreen(s.scene, kOddEnlarged, s.scene.before).data(),
+                             s.scene.screen.data(), s.scene.before.size()));
+
+    DiveClose(dive);
+    WinDestroyWindow(frame);
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
 }
 
 // With a real DIVE instance the screen is acquired before the first pixel and released after

@@ -1,6 +1,7 @@
 // The blit of every row of the blitter table against the reference model, over a table of
 // geometries, with inaccessible pages around the frame and canaries around the screen; then the
 // edge cases. The blits get everything through their context: no machine, no session.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -180,21 +181,44 @@ TEST(DirectBlitEdges, PaletteChangeShowsOnNextBlit) {
     }
 }
 
-// Frames of 16, 24 and 32 bits onto an 8-bit screen fill the rectangle with index 0 and do not
-// read the frame at all.
-TEST(DirectBlitEdges, FillOntoEightBitScreenNeverReadsTheFrame) {
-    const Geometry g{"reduce", 64, 48, 48, 36, 7, 3, 24, 18, 0, 47, 0, 35};
-    for (const FOURCC frame : {FOURCC_R565, FOURCC_RGB3, FOURCC_BGR3, FOURCC_RGB4, FOURCC_BGR4}) {
-        SCOPED_TRACE(platform::fourccText(frame));
-        const BlitterEntry& row = blitters[rowOf(frame, FOURCC_LUT8)];
-        Scene scene(row.srcFourcc, row.dstFourcc, 64, 48, 48, 36, true, 3);
-        const int32_t index = scene.add(regionOf(g));
-        const auto expected = expectedScreen(scene, g, scene.before);
-        scene.frame.protectAll();
-        EXPECT_EQ(NO_ERROR, scene.blit(row, index));
-        EXPECT_TRUE(sameScreen(expected, scene.screen.data(), 64, 1));
-        for (int32_t y = g.dstY; y < g.dstY + g.height; ++y)
-            EXPECT_EQ(0, scene.screen.data()[y * 64 + g.dstX]);
+// Frames of 16, 24 and 32 bits onto an 8-bit screen: each pixel becomes the nearest entry of
+// the screen's palette, read in the frame's own byte order; equal entries go to the first.
+TEST(DirectBlitEdges, EightBitScreenShowsTheNearestEntry) {
+    struct Case {
+        FOURCC from;
+        std::vector<uint8_t> pixel;
+        uint8_t shown;
+    };
+    const Case cases[] = {
+        {FOURCC_RGB4, {0xFF, 0, 0, 0x55}, 5},  // red
+        {FOURCC_BGR4, {0xFF, 0, 0, 0x55}, 6},  // the same bytes are blue
+        {FOURCC_RGB3, {0, 0, 0xFF}, 6},
+        {FOURCC_BGR3, {0, 0, 0xFF}, 5},
+        {FOURCC_R565, {0x00, 0xF8}, 5},
+        {FOURCC_R565, {0x1F, 0x00}, 6},
+        {FOURCC_R565, {0xE0, 0x07}, 7},              // green
+        {FOURCC_RGB4, {0x12, 0x22, 0x31, 0}, 8},     // near 0x102030
+        {FOURCC_BGR3, {0x2F, 0x1F, 0x0F}, 8},        // near it the other way round
+        {FOURCC_RGB3, {0x80, 0x80, 0x80}, 0},        // every grey entry is as near: the first
+        {FOURCC_BGR4, {0xFE, 0xFD, 0xFB, 0xFF}, 9},  // near white
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::fourccText(c.from) + " pixel " + std::to_string(c.pixel[0]) + "," +
+                     std::to_string(c.pixel[1]));
+        const BlitterEntry& row = blitters[rowOf(c.from, FOURCC_LUT8)];
+        Scene scene(c.from, FOURCC_LUT8, 4, 2, 2, 2, true, 1);
+        std::fill(std::begin(scene.screenPalette), std::end(scene.screenPalette), 0x808080u);
+        scene.screenPalette[5] = 0xFF0000;
+        scene.screenPalette[6] = 0x0000FF;
+        scene.screenPalette[7] = 0x00FF00;
+        scene.screenPalette[8] = 0x102030;
+        scene.screenPalette[9] = 0xF8FCF8;
+        platform::fillNearestTable(scene.screenPalette, scene.nearest);
+        std::memcpy(scene.frame.data(), c.pixel.data(), c.pixel.size());
+        EXPECT_EQ(
+            NO_ERROR,
+            scene.blit(row, scene.add(regionOf({"one", 4, 2, 2, 2, 0, 0, 1, 1, 0, 0, 0, 0}))));
+        EXPECT_EQ(c.shown, scene.screen.data()[0]);
     }
 }
 
@@ -235,7 +259,9 @@ TEST(DirectBlitEdges, RefusesWhatItCannotDrawSafely) {
     };
     const Fault faults[] = {
         {"screen depth not the routine's", false,
-         [](BlitContext& c, int32_t*, int32_t*) { c.screen.bits = 8; }},
+         [](BlitContext& c, int32_t*, int32_t*) { c.screen.bits = c.screen.bits == 8 ? 32 : 8; }},
+        {"8-bit screen without its colours", false,
+         [](BlitContext& c, int32_t*, int32_t*) { c.screen.nearest = nullptr; }},
         {"frame depth not the routine's", false,
          [](BlitContext& c, int32_t*, int32_t*) { c.frame.bits = c.frame.bits == 8 ? 32 : 8; }},
         {"no screen", false, [](BlitContext& c, int32_t*, int32_t*) { c.screen.pixels = nullptr; }},
@@ -263,11 +289,15 @@ TEST(DirectBlitEdges, RefusesWhatItCannotDrawSafely) {
     };
     // An odd start and width: the pair map ends with a kept half.
     const Geometry g{"odd", 64, 48, 48, 36, 5, 4, 20, 17, 3, 22, 2, 18};
-    for (const int rowIndex : {rowOf(FOURCC_RGB4, FOURCC_BGR4), rowOf(FOURCC_LUT8, FOURCC_R565)}) {
+    for (const int rowIndex : {rowOf(FOURCC_RGB4, FOURCC_BGR4), rowOf(FOURCC_LUT8, FOURCC_R565),
+                               rowOf(FOURCC_BGR4, FOURCC_LUT8)}) {
         const BlitterEntry& row = blitters[rowIndex];
         const bool pair = row.dstFourcc == FOURCC_R565;
         for (const Fault& fault : faults) {
             if (fault.pairOnly && !pair) continue;
+            // Only the blits of colours onto an 8-bit screen read its colours.
+            if (row.dstFourcc != FOURCC_LUT8 && std::string(fault.name).starts_with("8-bit"))
+                continue;
             // The pair map's first words are its header: its column advances are not plain.
             if (pair && std::string(fault.name) == "column advance past the frame") continue;
             SCOPED_TRACE(platform::fourccText(row.srcFourcc) + " to " +

@@ -36,9 +36,37 @@ inline Colour decode(FOURCC format, const uint8_t* p, const uint8_t* palette) {
     return c;
 }
 
-// What a pixel of format `from` becomes on a screen of format `to`.
-inline std::vector<uint8_t> encode(FOURCC from, FOURCC to, const Colour& c) {
-    if (to == FOURCC_LUT8) return {from == FOURCC_LUT8 ? c.index : uint8_t{0}};
+// The entry of an 8-bit screen's palette (0x00RRGGBB) that a colour becomes: the colour is cut
+// to the top five bits of each channel and widened again by repeating them, then the palette
+// is searched entry by entry for the least sum of squared differences, the first one winning.
+// memo, when given, keeps the answers by the five-bit channels (-1: not searched yet).
+inline uint8_t nearestOnScreen(const uint32_t* palette, const Colour& c,
+                               std::vector<int16_t>* memo = nullptr) {
+    const size_t key = (c.r >> 3) << 10 | (c.g >> 3) << 5 | c.b >> 3;
+    if (memo && (*memo)[key] >= 0) return static_cast<uint8_t>((*memo)[key]);
+    auto level = [](uint8_t v) { return (v >> 3) << 3 | v >> 5; };
+    const int r = level(c.r), g = level(c.g), b = level(c.b);
+    int best = 0, bestDistance = 1 << 30;
+    for (int i = 0; i < 256; ++i) {
+        const int dr = r - static_cast<int>(palette[i] >> 16 & 0xFF);
+        const int dg = g - static_cast<int>(palette[i] >> 8 & 0xFF);
+        const int db = b - static_cast<int>(palette[i] & 0xFF);
+        if (dr * dr + dg * dg + db * db < bestDistance) {
+            bestDistance = dr * dr + dg * dg + db * db;
+            best = i;
+        }
+    }
+    if (memo) (*memo)[key] = static_cast<int16_t>(best);
+    return static_cast<uint8_t>(best);
+}
+
+// What a pixel of format `from` becomes on a screen of format `to`; an 8-bit screen shows
+// screenPalette (its answers kept in memo, when given).
+inline std::vector<uint8_t> encode(FOURCC from, FOURCC to, const Colour& c,
+                                   const uint32_t* screenPalette,
+                                   std::vector<int16_t>* memo = nullptr) {
+    if (to == FOURCC_LUT8)
+        return {from == FOURCC_LUT8 ? c.index : nearestOnScreen(screenPalette, c, memo)};
     if (to == FOURCC_R565) {
         const unsigned w = (c.r >> 3) << 11 | (c.g >> 2) << 5 | c.b >> 3;
         return {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8)};
@@ -80,6 +108,7 @@ inline AxisModel modelAxis(int32_t dst, int32_t size, int32_t src1, int32_t src2
 // The screen as a blit of region g should leave it, starting from `screen`.
 inline std::vector<uint8_t> expectedScreen(const Scene& scene, const Geometry& g,
                                            std::vector<uint8_t> screen) {
+    std::vector<int16_t> memo(32768, -1);
     const AxisModel xs = modelAxis(g.dstX, g.width, g.srcX1, g.srcX2, g.screenPitch, g.frameWidth);
     const AxisModel ys =
         modelAxis(g.dstY, g.height, g.srcY1, g.srcY2, g.screenHeight, g.frameHeight);
@@ -89,8 +118,9 @@ inline std::vector<uint8_t> expectedScreen(const Scene& scene, const Geometry& g
             const int32_t fy = ys.shown[y - ys.first];
             const uint8_t* src =
                 scene.frame.data() + (static_cast<size_t>(fy) * g.frameWidth + fx) * scene.srcBytes;
-            const auto bytes = encode(scene.srcFormat, scene.dstFormat,
-                                      decode(scene.srcFormat, src, scene.palette()));
+            const auto bytes =
+                encode(scene.srcFormat, scene.dstFormat,
+                       decode(scene.srcFormat, src, scene.palette()), scene.screenPalette, &memo);
             std::copy(
                 bytes.begin(), bytes.end(),
                 screen.begin() + (static_cast<ptrdiff_t>(y) * g.screenPitch + x) * scene.dstBytes);

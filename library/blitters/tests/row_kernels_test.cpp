@@ -88,7 +88,8 @@ TEST_P(RowKernelTest, MatchesReferenceModelForEveryLength) {
                 kernel(frame.data(), screen.data(), n, lut);
                 for (int32_t i = 0; i < n; ++i) {
                     const uint8_t* p = frame.data() + static_cast<size_t>(shown(rule, i)) * sb;
-                    const auto want = encode(f.from, f.to, decode(f.from, p, palette.data()));
+                    const auto want =
+                        encode(f.from, f.to, decode(f.from, p, palette.data()), nullptr);
                     ASSERT_EQ(want, std::vector<uint8_t>(screen.data() + i * db,
                                                          screen.data() + (i + 1) * db))
                         << "pixel " << i;

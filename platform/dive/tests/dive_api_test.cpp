@@ -19,6 +19,7 @@
 #include "../dive_blit.h"
 #include "internal/desktop_screen.h"
 #include "internal/pixel_formats.h"
+#include "internal/pm_colours.h"
 #include "pixel_reference.h"
 
 namespace {
@@ -74,8 +75,8 @@ const Machine kMachines[] = {
      FOURCC_LUT8,
      false,
      false,
-     {FOURCC_LUT8},
-     FOURCC_R565},
+     {FOURCC_LUT8, FOURCC_R565},  // colours become the nearest entries of the screen's palette
+     FOURCC_BGR4},
 };
 
 const Machine& machineUnderTest() {
@@ -375,6 +376,24 @@ TEST(DivePalette, RangeChecks) {
     EXPECT_EQ(DiveSetSourcePalette(open.dive, 0, 1, nullptr), ERROR_INVALID_PARAMETER);
 }
 
+// Only an 8-bit screen has a palette to read or realise colours on; it starts as the system
+// palette (its first entry the desktop's colour).
+TEST(DivePalettes, TheScreensPaletteOnlyOnAnEightBitScreen) {
+    const bool indexed = machineUnderTest().fourcc == FOURCC_LUT8;
+    OpenDive open;
+    ASSERT_EQ(open.rc, NO_ERROR);
+    uint8_t entries[1024] = {};
+    const APIRET expected = indexed ? NO_ERROR : ERROR_NOT_SUPPORTED;
+    EXPECT_EQ(DiveQueryDestinationPalette(open.dive, 0, 256, entries), expected);
+    EXPECT_EQ(DiveSetDestinationPalette(open.dive, 0, 0, nullptr), expected);
+    if (indexed) {
+        EXPECT_EQ(uint32_t(entries[0] | entries[1] << 8 | entries[2] << 16),
+                  platform::pm::kDesktopColor);
+    }
+    EXPECT_EQ(DiveQueryDestinationPalette(0, 0, 256, entries), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(DiveSetDestinationPalette(open.dive ^ 0x100, 0, 256, entries), ERROR_INVALID_HANDLE);
+}
+
 // Every format the screen offers, blitted through the public calls: a window near the lower
 // left corner, its image doubled, two visible rectangles. "LUT8" images go through a palette
 // given in two parts. Only the visible parts of the window change.
@@ -398,6 +417,21 @@ TEST(DiveBlit, EveryOfferedFormatReachesTheScreenWhereAPersonExpectsIt) {
         for (auto& byte : palette) byte = static_cast<uint8_t>(random());
         ASSERT_EQ(DiveSetSourcePalette(open.dive, 0, 100, palette), NO_ERROR);
         ASSERT_EQ(DiveSetSourcePalette(open.dive, 100, 156, palette + 400), NO_ERROR);
+        // An 8-bit screen shows the system palette: the source's colours become its nearest
+        // entries.
+        uint32_t shownPalette[256] = {};
+        uint8_t fromSource[256] = {};
+        if (m.fourcc == FOURCC_LUT8) {
+            uint8_t shown[1024];
+            ASSERT_EQ(DiveQueryDestinationPalette(open.dive, 0, 256, shown), NO_ERROR);
+            for (int i = 0; i < 256; ++i)
+                shownPalette[i] = uint32_t{shown[4 * i + 2]} << 16 |
+                                  uint32_t{shown[4 * i + 1]} << 8 | shown[4 * i];
+            for (int i = 0; i < 256; ++i)
+                fromSource[i] = reference::nearest(
+                    shownPalette, {palette[4 * i + 2], palette[4 * i + 1], palette[4 * i]});
+        }
+        const reference::IndexScreen indexScreen{shownPalette, fromSource};
         ULONG number = 0;
         ASSERT_EQ(DiveAllocImageBuffer(open.dive, &number, format, w, h, w * sbpp, image.data()),
                   NO_ERROR);
@@ -433,7 +467,7 @@ TEST(DiveBlit, EveryOfferedFormatReachesTheScreenWhereAPersonExpectsIt) {
                 const uint32_t sx = static_cast<uint32_t>(cx / 2);
                 const uint32_t sy = static_cast<uint32_t>((17 - cy) / 2);
                 ASSERT_TRUE(reference::converts(format, image.data() + (sy * w + sx) * sbpp,
-                                                palette, m.fourcc, out))
+                                                palette, m.fourcc, out, indexScreen))
                     << "screen " << x << "," << y << " from image " << sx << "," << sy;
             }
         }

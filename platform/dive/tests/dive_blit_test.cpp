@@ -4,6 +4,7 @@
 #include "../dive_blit.h"
 
 #include <gtest/gtest.h>
+#include <platform/nearest_colour.h>
 #include <testing/guarded_memory.h>
 #include <testing/own_machine.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -225,7 +227,20 @@ TEST_P(BlitPixels, MatchesReferenceAndStaysInside) {
     std::vector<uint8_t> scratch;
     const Image image{pixels, g.imageWidth, g.imageHeight, lineBytes, src};
     const Placement placement{&setup, g.visible.data(), static_cast<uint32_t>(g.visible.size())};
-    const Surface surface{screen, kScreenWidth, kScreenHeight, pitch, dst};
+    Surface surface{screen, kScreenWidth, kScreenHeight, pitch, dst};
+    // An 8-bit screen shows a palette of its own; a "LUT8" source's indices become entries of
+    // it by a table of their own.
+    auto screenColours = std::make_unique<pixman_indexed_t>();
+    uint32_t screenPalette[256];
+    uint8_t fromSource[256];
+    for (int i = 0; i < 256; ++i) {
+        screenPalette[i] = random() & 0xFFFFFF;
+        screenColours->rgba[i] = 0xFF000000u | screenPalette[i];
+        fromSource[i] = static_cast<uint8_t>(random());
+    }
+    platform::fillNearestTable(screenPalette, screenColours->ent);
+    const reference::IndexScreen indexScreen{screenPalette, fromSource};
+    if (dst == FOURCC_LUT8) surface.colours = {screenColours.get(), fromSource};
     ASSERT_EQ(blit(image, placement, indexed, surface, scratch), NO_ERROR);
 
     int64_t drawn = 0;
@@ -260,7 +275,7 @@ TEST_P(BlitPixels, MatchesReferenceAndStaysInside) {
                 for (uint32_t sx : candidates(px, g.srcX, g.srcWidth))
                     matched =
                         matched || reference::converts(src, pixels + sy * lineBytes + sx * sbpp,
-                                                       palette, dst, out);
+                                                       palette, dst, out, indexScreen);
             ASSERT_TRUE(matched) << "pixel " << x << "," << y << " (destination " << i << "," << j
                                  << ")";
         }
@@ -287,17 +302,34 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, BlitPixels, ::testing::ValuesIn(allCases()), caseName);
 
-TEST(BlitConversions, LutScreenTakesOnlyLutSources) {
-    for (FOURCC src : kFormats) {
-        EXPECT_EQ(canConvert(src, FOURCC_LUT8), src == FOURCC_LUT8) << platform::fourccText(src);
-        for (FOURCC dst : kFormats) {
-            if (dst != FOURCC_LUT8) {
-                EXPECT_TRUE(canConvert(src, dst));
-            }
-        }
-    }
+TEST(BlitConversions, EveryKnownFormatOntoEveryScreen) {
+    for (FOURCC src : kFormats)
+        for (FOURCC dst : kFormats)
+            EXPECT_TRUE(canConvert(src, dst))
+                << platform::fourccText(src) << " to " << platform::fourccText(dst);
     EXPECT_FALSE(canConvert(FOURCC_R555, FOURCC_BGR4));
     EXPECT_FALSE(canConvert(FOURCC_BGR4, FOURCC_LE12));
+    EXPECT_FALSE(canConvert(FOURCC_R555, FOURCC_LUT8));
+}
+
+// A "LUT8" source onto an 8-bit screen without a table keeps its indices, so the same palette
+// on both sides shows the source's colours exactly.
+TEST(BlitConversions, IndicesStayWithoutATable) {
+    uint8_t pixels[16 * 4];
+    for (int i = 0; i < 64; ++i) pixels[i] = static_cast<uint8_t>(i * 37);
+    std::vector<uint8_t> screen(16 * 4, kSentinel);
+    SETUP_BLITTER setup{};
+    setup.ulStructLen = sizeof setup;
+    setup.fccSrcColorFormat = FOURCC_LUT8;
+    setup.ulSrcWidth = setup.ulDstWidth = 16;
+    setup.ulSrcHeight = setup.ulDstHeight = 4;
+    const RECTL all{0, 0, 16, 4};
+    pixman_indexed_t palette{};
+    std::vector<uint8_t> scratch;
+    ASSERT_EQ(blit({pixels, 16, 4, 16, FOURCC_LUT8}, {&setup, &all, 1}, palette,
+                   {screen.data(), 16, 4, 16, FOURCC_LUT8}, scratch),
+              NO_ERROR);
+    EXPECT_EQ(0, std::memcmp(screen.data(), pixels, sizeof pixels));
 }
 
 // What each code says: its text, the bits MGL stores per pixel, and the bits of the formats the
@@ -343,8 +375,8 @@ TEST(BlitRefusals, RefusedOrEmptyBlitsWriteNothing) {
         {"empty source", FOURCC_BGR4, FOURCC_BGR4, FOURCC_BGR4, 0, 0, 16, ERROR_INVALID_PARAMETER},
         {"image not in the set-up's format", FOURCC_RGB4, FOURCC_BGR4, FOURCC_BGR4, 0, 16, 16,
          ERROR_INVALID_PARAMETER},
-        {"colour onto an index screen", FOURCC_R565, FOURCC_R565, FOURCC_LUT8, 0, 16, 16,
-         ERROR_NOT_SUPPORTED},
+        {"colour onto an index screen without its colours", FOURCC_R565, FOURCC_R565, FOURCC_LUT8,
+         0, 16, 16, ERROR_NOT_SUPPORTED},
         {"empty destination", FOURCC_BGR4, FOURCC_BGR4, FOURCC_BGR4, 0, 16, 0, NO_ERROR},
     };
     for (const Refusal& r : refusals) {

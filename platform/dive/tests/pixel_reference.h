@@ -1,6 +1,7 @@
 // The expected result of one converted pixel, written out by hand for the tests: colours are
 // widened by repeating their top bits (so white stays white) and narrowed by dropping the
-// bottom bits; a "LUT8" screen takes a "LUT8" source's index unchanged.
+// bottom bits; onto a "LUT8" screen a colour becomes the entry of the screen's palette nearest
+// to it cut to five bits a channel, and a "LUT8" source's index the entry the screen gives it.
 #pragma once
 
 #include <platform/dive.h>
@@ -41,6 +42,34 @@ inline void encode(FOURCC f, Rgb c, uint8_t* out) {
     }
 }
 
+// An 8-bit screen as the reference sees it: its palette (0x00RRGGBB), and the entry each index
+// of a "LUT8" source becomes (null: the index itself).
+struct IndexScreen {
+    const uint32_t* palette = nullptr;
+    const uint8_t* fromSource = nullptr;
+};
+
+// The first entry of the palette with the least sum of squared differences to c.
+inline uint8_t nearest(const uint32_t* palette, Rgb c) {
+    int best = 0, bestDistance = 1 << 30;
+    for (int i = 0; i < 256; ++i) {
+        const int dr = c.r - static_cast<int>(palette[i] >> 16 & 0xFF);
+        const int dg = c.g - static_cast<int>(palette[i] >> 8 & 0xFF);
+        const int db = c.b - static_cast<int>(palette[i] & 0xFF);
+        if (dr * dr + dg * dg + db * db < bestDistance) {
+            bestDistance = dr * dr + dg * dg + db * db;
+            best = i;
+        }
+    }
+    return static_cast<uint8_t>(best);
+}
+
+// A colour cut to five bits a channel and widened again.
+inline Rgb fiveBits(Rgb c) {
+    auto cut = [](uint8_t v) { return static_cast<uint8_t>((v & 0xF8) | v >> 5); };
+    return {cut(c.r), cut(c.g), cut(c.b)};
+}
+
 // The number of bytes of a screen pixel that carry colour (or the index).
 inline uint32_t significantBytes(FOURCC f) {
     return f == FOURCC_RGB4 || f == FOURCC_BGR4 ? 3 : platform::fourccBits(f) / 8;
@@ -48,10 +77,12 @@ inline uint32_t significantBytes(FOURCC f) {
 
 // True when the screen pixel at screenPixel is what source pixel sourcePixel becomes.
 inline bool converts(FOURCC src, const uint8_t* sourcePixel, const uint8_t* palette, FOURCC dst,
-                     const uint8_t* screenPixel) {
+                     const uint8_t* screenPixel, const IndexScreen& screen = {}) {
     uint8_t expected[4] = {};
-    if (dst == FOURCC_LUT8)
-        expected[0] = sourcePixel[0];
+    if (dst == FOURCC_LUT8 && src == FOURCC_LUT8)
+        expected[0] = screen.fromSource ? screen.fromSource[sourcePixel[0]] : sourcePixel[0];
+    else if (dst == FOURCC_LUT8)
+        expected[0] = nearest(screen.palette, fiveBits(decode(src, sourcePixel, palette)));
     else
         encode(dst, decode(src, sourcePixel, palette), expected);
     return std::memcmp(expected, screenPixel, significantBytes(dst)) == 0;

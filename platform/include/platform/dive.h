@@ -83,6 +83,21 @@ PLATFORM_API APIRET DiveFreeImageBuffer(HDIVE dive, ULONG bufferNumber);
 PLATFORM_API APIRET DiveSetupBlitter(HDIVE dive,
                                      PSETUP_BLITTER setup);  // null switches the blitter off
 PLATFORM_API APIRET DiveSetSourcePalette(HDIVE dive, ULONG first, ULONG count, const BYTE* entries);
+// The palette of an 8-bit ("LUT8") screen, entries blue, green, red, spare as above. The screen
+// shows the machine's system palette (the colours PM paints with, then a colour cube) until a
+// program realises colours of its own: DiveSetDestinationPalette realises entries first to
+// first + count - 1 (the others stay as the instance last realised them, the system palette's
+// at first) for the windows the calling thread draws into, those that asked for visible-region
+// notifications. The screen shows them while one of those windows' frames is the active window
+// and the system palette again when another is; null entries give the instance's colours up.
+// DiveClose gives them up too. ERROR_NOT_SUPPORTED on a screen without a palette,
+// ERROR_INVALID_FUNCTION when the calling thread has no such window.
+// DiveQueryDestinationPalette reads the colours the screen shows now. DIVE's blitter writes
+// every colour as the nearest entry of that palette.
+PLATFORM_API APIRET DiveSetDestinationPalette(HDIVE dive, ULONG first, ULONG count,
+                                              const BYTE* entries);
+PLATFORM_API APIRET DiveQueryDestinationPalette(HDIVE dive, ULONG first, ULONG count,
+                                                BYTE* entries);
 PLATFORM_API APIRET DiveBlitImage(HDIVE dive, ULONG sourceBuffer, ULONG destinationBuffer);
 PLATFORM_API APIRET DiveAcquireFrameBuffer(HDIVE dive, PRECTL rect);
 PLATFORM_API APIRET DiveDeacquireFrameBuffer(HDIVE dive);

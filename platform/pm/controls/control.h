@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/pm_colours.h"
 #include "internal/pm_state.h"
 #include "pm/screen_painter.h"
 
@@ -98,17 +99,6 @@ struct ControlSize {
     LONG cx = 0, cy = 0;
 };
 ControlSize sizeOf(HWND hwnd);
-
-// Colours of the dialog look.
-inline constexpr uint32_t kFace = 0xC8C8C8;
-inline constexpr uint32_t kLight = 0xF4F4F4;
-inline constexpr uint32_t kShadow = 0x707070;
-inline constexpr uint32_t kDark = 0x202020;
-inline constexpr uint32_t kText = 0x000000;
-inline constexpr uint32_t kDisabledText = 0x8A8A8A;
-inline constexpr uint32_t kField = 0xFFFFFF;
-inline constexpr uint32_t kHighlight = 0x1C3C8C;
-inline constexpr uint32_t kHighlightText = 0xFFFFFF;
 
 // A 3-D edge inside r: raised (light top-left) or sunken.
 void drawBevel(ScreenPainter& p, const RECTL& r, bool raised);

@@ -167,7 +167,7 @@ void ItemList::paint(ScreenPainter& p, const RECTL& area, TextStyle t, bool enab
     if (!bar) return;
     // The scroll bar: an arrow button at each end, the thumb in between.
     RECTL track{rowsArea.xRight, area.yBottom, area.xRight, area.yTop};
-    p.fill(track, 0xE0E0E0);
+    p.fill(track, kScrollTrack);
     LONG arrow = std::min<LONG>(kScrollBarWidth, height / 3);
     RECTL up{track.xLeft, track.yTop - arrow, track.xRight, track.yTop};
     RECTL down{track.xLeft, track.yBottom, track.xRight, track.yBottom + arrow};

@@ -1,12 +1,23 @@
 // Painting: uncovered parts of a window become its update region and bring WM_PAINT; PM draws
-// the desktop and the frames on the desktop surface itself.
+// the desktop and the frames on the desktop surface itself, in its own colours also on an
+// 8-bit screen (PAINT_TEST_SCREEN names the screen; the default one without it).
 #include <testing/pm_test_support.h>
 
+#include <cstdlib>
+#include <vector>
+
 #include "internal/desktop_screen.h"
+#include "internal/pm_colours.h"
+#include "internal/screen_palette.h"
+#include "internal/surface_pixels.h"
 
 namespace {
 
-const bool machineChosen = (pmtest::chooseMachine("pm-paint"), true);
+const bool machineChosen =
+    (testing_support::useOwnMachine(
+         "pm-paint", testing_support::MachineOptions().set("PLATFORM_SCREEN",
+                                                           std::getenv("PAINT_TEST_SCREEN"))),
+     true);
 
 using pmtest::PmTest;
 using pmtest::Recorder;
@@ -119,6 +130,35 @@ TEST_F(Painting, FramesAreDrawnOnTheDesktopSurface) {
     pumpAll();
     EXPECT_EQ(pixel(title.x, title.y), desktop);
     EXPECT_NE(pixel(title.x, title.y + 350), desktop);
+}
+
+// The colour a person sees at a desktop point (through the palette on an 8-bit screen).
+uint32_t colourAt(LONG x, LONG y) {
+    const platform::ScreenSurface* s = platform::desktopScreen();
+    uint32_t palette[256];
+    platform::screenPalette(palette);
+    const platform::presenter::SurfaceView view{s->pixels,     s->width,  s->height,
+                                                s->pitchBytes, s->fourcc, palette};
+    std::vector<uint32_t> row(s->width);
+    if (!platform::presenter::rowToXrgb(view, s->height - 1 - static_cast<uint32_t>(y), row.data()))
+        return 0xFFFFFFFFu;
+    return row[static_cast<size_t>(x)];
+}
+
+// PM paints exactly its own colours: on an 8-bit screen they are entries of the system palette.
+TEST_F(Painting, ItsColoursShowAsThemselves) {
+    ASSERT_NE(platform::desktopScreen(), nullptr);
+    HWND client = 0, otherClient = 0;
+    frameWindow(FCF_TITLEBAR, 100, 100, 300, 200, &client, "");
+    WinSetFocus(HWND_DESKTOP, client);
+    pumpAll();
+    const POINTL title{250, 100 + 200 - 3};
+    EXPECT_EQ(colourAt(900, 700), platform::pm::kDesktopColor);
+    EXPECT_EQ(colourAt(title.x, title.y), platform::pm::kTitleActive);
+    frameWindow(FCF_TITLEBAR, 600, 100, 200, 200, &otherClient, "");
+    WinSetFocus(HWND_DESKTOP, otherClient);
+    pumpAll();
+    EXPECT_EQ(colourAt(title.x, title.y), platform::pm::kTitleInactive);
 }
 
 // What PM paints is all that is marked changed for the presenter: a moved frame changes the

@@ -23,6 +23,7 @@
 #include "host_window_close.h"
 #include "internal/desktop_screen.h"
 #include "internal/pixel_formats.h"
+#include "internal/screen_palette.h"
 #include "internal/surface_pixels.h"
 #include "xwd_image.h"
 
@@ -223,9 +224,12 @@ TEST_F(PresenterXvfb, DumpOfTheHostWindowShowsWhatPmDrew) {
     const auto& f = windows.front();
     ASSERT_TRUE(f.frame);
     const int top = int(screen->height) - (f.y + f.cy), bottom = int(screen->height) - f.y;
-    // At 1:1 every pixel of the frame (title bar included) is the surface's pixel.
-    const SurfaceView view{screen->pixels, screen->width, screen->height, screen->pitchBytes,
-                           screen->fourcc};
+    // At 1:1 every pixel of the frame (title bar included) is the surface's pixel, through the
+    // palette an 8-bit screen shows.
+    uint32_t palette[256];
+    platform::screenPalette(palette);
+    const SurfaceView view{screen->pixels,     screen->width,  screen->height,
+                           screen->pitchBytes, screen->fourcc, palette};
     std::vector<uint32_t> row(screen->width);
     int differing = 0;
     for (int y = top; y < bottom; ++y) {
@@ -263,8 +267,10 @@ TEST_F(PresenterXvfb, ChangedCornerIsAllThatIsUploadedAndEveryPixelShowsItsColou
     ASSERT_NO_FATAL_FAILURE(dumpHostWindow(&shot));
     // A 16-bit pixel's channels are widened by SDL in its own way: only the bits it holds count.
     const uint32_t held = screen->fourcc == FOURCC_R565 ? 0xF8FCF8 : 0xFFFFFF;
-    const SurfaceView view{screen->pixels, screen->width, screen->height, screen->pitchBytes,
-                           screen->fourcc};
+    uint32_t palette[256];  // what an 8-bit screen's indices show
+    platform::screenPalette(palette);
+    const SurfaceView view{screen->pixels,     screen->width,  screen->height,
+                           screen->pitchBytes, screen->fourcc, palette};
     std::vector<uint32_t> row(screen->width);
     int differing = 0, cornerDiffering = 0;
     for (int32_t y = 0; y < h; ++y) {
@@ -277,6 +283,35 @@ TEST_F(PresenterXvfb, ChangedCornerIsAllThatIsUploadedAndEveryPixelShowsItsColou
     }
     EXPECT_EQ(differing, 0);
     EXPECT_EQ(cornerDiffering, 0);
+}
+
+// On an 8-bit screen a new palette alone (a game's colours realised) shows at once: the whole
+// screen goes to the host again, through the new colours.
+TEST_F(PresenterXvfb, ANewPaletteRedrawsTheWholeScreen) {
+    if (screen->fourcc != FOURCC_LUT8) GTEST_SKIP() << "only an 8-bit screen has a palette";
+    static std::atomic<uint64_t> uploadedBefore;
+    uploadedBefore = presenterStatus().uploads.pixelsUploaded;
+    uint32_t other[256];
+    for (int i = 0; i < 256; ++i) other[i] = ~platform::systemPalette()[i] & 0xFFFFFF;
+    platform::showScreenPalette(other);
+    ASSERT_TRUE(waitPresenterStatus(
+        [](const PresenterStatus& s) {
+            return s.uploads.pixelsUploaded >= uploadedBefore.load() + 1024u * 768u;
+        },
+        5000));
+
+    presentertest::XwdImage shot;
+    ASSERT_NO_FATAL_FAILURE(dumpHostWindow(&shot));
+    const SurfaceView view{screen->pixels,     screen->width,  screen->height,
+                           screen->pitchBytes, screen->fourcc, other};
+    std::vector<uint32_t> row(screen->width);
+    int differing = 0;
+    for (uint32_t y = 0; y < screen->height; ++y) {
+        ASSERT_TRUE(rowToXrgb(view, y, row.data()));
+        for (uint32_t x = 0; x < screen->width; ++x) differing += shot.at(x, y) != row[x];
+    }
+    EXPECT_EQ(differing, 0);
+    platform::showScreenPalette(platform::systemPalette());
 }
 
 TEST_F(PresenterXvfb, ClosingTheHostWindowPostsWmCloseToTheFrames) {
