@@ -10,6 +10,7 @@
 #include <platform/desktop.h>
 #include <platform/dos.h>
 #include <platform/fullscreen.h>
+#include <platform/latency_trace.h>
 #include <platform/machine.h>
 #include <platform/pm.h>
 #include <unistd.h>
@@ -180,7 +181,9 @@ void render(Host& h, bool force) {
     const ScreenArea changed = takeScreenChanges();  // after findFront: its pixels are current
     const uint32_t uploadsBefore = h.screen.counts().uploads;
     const bool shown = h.front.view.pixels && h.screen.update(h.renderer, h.front.view, changed);
-    if (!force && shown && h.screen.counts().uploads == uploadsBefore) return;
+    const bool uploaded = h.screen.counts().uploads != uploadsBefore;
+    if (uploaded) traceLatencyHop(LatencyHop::TextureUploaded);
+    if (!force && shown && !uploaded) return;
     SDL_Rect picture{};
     placePicture(h, &picture);
     int outW = 0, outH = 0;
@@ -192,6 +195,7 @@ void render(Host& h, bool force) {
     }
     if (shown) SDL_RenderCopy(h.renderer, h.screen.texture(), nullptr, &picture);
     SDL_RenderPresent(h.renderer);
+    if (uploaded) traceLatencyHop(LatencyHop::HostPresented);
     const UploadCounts counts = h.screen.counts();
     updateStatus([&](PresenterStatus& st) {
         ++st.framesPresented;
@@ -378,7 +382,10 @@ void presenterMain() {
                 force = true;
             }
             if (joysticks.handle(e)) continue;
+            const bool press = e.type == SDL_KEYDOWN;
+            if (press) traceLatencyHop(LatencyHop::HostEventRead);
             host->input.handle(e);  // input reaches PM's router at once
+            if (press) traceLatencyHop(LatencyHop::MachineInputWritten);
         } while (SDL_PollEvent(&e));
     }
 

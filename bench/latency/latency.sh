@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Input to picture under a private Xvfb: bench_latency with the renderer SDL picks, then with
+# SDL's software renderer (what a machine without GL gets). Extra arguments go to bench_latency
+# (--presses N, --rounds R, --rhythm-seconds S, --only window|fullscreen).
+# Usage: bench/latency/latency.sh [BUILD_FOLDER] [bench_latency options...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+bin="$root/${1:-build}/bin"
+shift || true
+for program in bench_latency bench_latency_client bench_latency_bare kavrith; do
+    [[ -x "$bin/$program" ]] || {
+        echo "missing $bin/$program: build it first (it needs libxtst-dev and libxdamage-dev)" >&2
+        exit 1
+    }
+done
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit 1; }
+
+work=$(mktemp -d)
+xvfb=""
+cleanup() {
+    [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A server of our own on the first free display number (Xvfb writes it to the descriptor).
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+[[ -s "$work/display" ]] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+# Xvfb has no session bus; without an address SDL would try to start one.
+export DBUS_SESSION_BUS_ADDRESS=disabled:
+
+status=0
+unset SDL_RENDER_DRIVER
+"$bin/bench_latency" "$@" "$bin" || status=1
+echo
+SDL_RENDER_DRIVER=software "$bin/bench_latency" "$@" "$bin" || status=1
+exit $status
