@@ -181,6 +181,9 @@ bool HostProbe::takeDamage() {
 }
 
 bool HostProbe::sleep(int timeoutMs) {
+    // A reply (the pixel) may have brought events along into Xlib's queue: the connection then
+    // has nothing more to read, but they wait.
+    if (XEventsQueued(x_->display, QueuedAfterFlush) > 0) return true;
     pollfd p{ConnectionNumber(x_->display), POLLIN, 0};
     return poll(&p, 1, std::max(timeoutMs, 0)) > 0;
 }

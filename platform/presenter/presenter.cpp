@@ -382,10 +382,8 @@ void presenterMain() {
                 force = true;
             }
             if (joysticks.handle(e)) continue;
-            const bool press = e.type == SDL_KEYDOWN;
-            if (press) traceLatencyHop(LatencyHop::HostEventRead);
+            if (e.type == SDL_KEYDOWN) traceLatencyHop(LatencyHop::HostEventRead);
             host->input.handle(e);  // input reaches PM's router at once
-            if (press) traceLatencyHop(LatencyHop::MachineInputWritten);
         } while (SDL_PollEvent(&e));
     }
 
