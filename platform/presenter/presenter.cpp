@@ -1,8 +1,8 @@
 // The presenter's thread: one SDL window showing the front screen (the desktop, or the mode of
-// the full-screen session in front), redrawn only when something changed. It sleeps in
-// SDL_WaitEvent; watcher threads that sleep on the machine's change counters (screen, pointer,
-// foreground, full-screen surfaces) wake it with an SDL event, so nothing polls. While a
-// full-screen session is in front the host window goes to SDL's desktop full screen (unless
+// the full-screen session in front), redrawn only when something changed. It sleeps until the
+// host has an event for it (host_sleep.h); watcher threads that sleep on the machine's change
+// counters (screen, pointer, foreground, full-screen surfaces) poke it awake, so nothing polls.
+// While a full-screen session is in front the host window goes to SDL's desktop full screen (unless
 // PLATFORM_FS_WINDOWED=1) and Ctrl+Alt+Home brings the desktop back.
 #include "presenter.h"
 
@@ -29,6 +29,7 @@
 #include "host_clipboard.h"
 #include "host_input.h"
 #include "host_joysticks.h"
+#include "host_sleep.h"
 #include "internal/desktop_screen.h"
 #include "internal/display_driver.h"
 #include "internal/machine.h"
@@ -50,11 +51,10 @@ struct Shared {
 
     std::mutex lock;  // everything below
     std::condition_variable statusChanged;
-    bool sdlReady = false;  // the thread can take SDL events (SDL_PushEvent works)
+    HostSleep* sleep = nullptr;  // while the thread can be poked
     bool stopping = false;
-    uint32_t eventType = 0;
     PresenterStatus status;
-    std::array<std::atomic<bool>, kWakeKinds> pending{};  // a wake-up of that kind is queued
+    std::array<std::atomic<bool>, kWakeKinds> pending{};  // a wake-up of that kind is waiting
 };
 Shared& shared() {
     static Shared* s = new Shared;  // never destroyed: the thread may outlive statics
@@ -70,20 +70,13 @@ void updateStatus(const std::function<void(PresenterStatus&)>& change) {
     sh.statusChanged.notify_all();
 }
 
-// Queues one wake-up of the kind unless one is already waiting.
+// Asks for one wake-up of the kind unless one is already waiting: the thread looks at the
+// kinds asked for after every sleep.
 void wake(int kind) {
     Shared& sh = shared();
     if (sh.pending[kind].exchange(true)) return;
-    uint32_t type;
-    {
-        std::lock_guard guard(sh.lock);
-        if (!sh.sdlReady) return;
-        type = sh.eventType;
-    }
-    SDL_Event e{};
-    e.type = type;
-    e.user.code = kind;
-    if (SDL_PushEvent(&e) != 1) sh.pending[kind].store(false);
+    std::lock_guard guard(sh.lock);
+    if (sh.sleep) sh.sleep->poke();
 }
 
 // What the screen shows: the desktop's surface, or the mode of the full-screen session in
@@ -288,7 +281,6 @@ void presenterMain() {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     const bool sdlUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     auto host = std::make_unique<Host>();
-    const uint32_t type = sdlUp ? SDL_RegisterEvents(1) : static_cast<uint32_t>(-1);
     const char* driver = sdlUp ? SDL_GetCurrentVideoDriver() : nullptr;
     if (sdlUp && !isHostWindowDriver(driver, std::getenv("SDL_VIDEODRIVER"))) {
         std::fprintf(stderr,
@@ -299,7 +291,8 @@ void presenterMain() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return;
     }
-    if (!sdlUp || type == static_cast<uint32_t>(-1) || !openHost(*host)) {
+    std::unique_ptr<HostSleep> sleep;
+    if (!sdlUp || !openHost(*host) || !(sleep = HostSleep::forWindow(host->window))) {
         std::fprintf(stderr, "platform: no window for the screen: %s\n", SDL_GetError());
         host.reset();
         if (sdlUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -307,10 +300,9 @@ void presenterMain() {
     }
     {
         std::lock_guard guard(sh.lock);
-        sh.eventType = type;
-        sh.sdlReady = !sh.stopping;
+        sh.sleep = sh.stopping ? nullptr : sleep.get();
         for (auto& p : sh.pending) p.store(false);
-        sh.status.running = sh.sdlReady;
+        sh.status.running = sh.sleep != nullptr;
         sh.status.hostWindowId = SDL_GetWindowID(host->window);
     }
     sh.statusChanged.notify_all();
@@ -345,24 +337,10 @@ void presenterMain() {
             render(*host, force);
             force = changed = false;
         }
-        SDL_Event e;
-        if (!SDL_WaitEvent(&e)) break;
+        if (!sleep->sleep()) break;
         updateStatus([](PresenterStatus& st) { ++st.wakeups; });
-        do {
-            if (e.type == type) {
-                sh.pending[e.user.code].store(false);
-                if (e.user.code == kWakeStop) stop = true;
-                if (e.user.code == kWakeScreen) changed = true;
-                if (e.user.code == kWakePointer) followPointer(*host);
-                if (e.user.code == kWakeForeground) {
-                    // Another surface may be in front, or a new one in the place of the old.
-                    host->screen.showAllNext();
-                    force = true;
-                    followFront(*host);
-                    followPointer(*host);
-                }
-                continue;
-            }
+        SDL_Event e;
+        while (sleep->take(&e)) {
             if (isDesktopKey(e)) {
                 host->input.releaseAll();  // Ctrl and Alt must not stay down in the session
                 DosSelectSession(0);
@@ -384,14 +362,26 @@ void presenterMain() {
             if (joysticks.handle(e)) continue;
             if (e.type == SDL_KEYDOWN) traceLatencyHop(LatencyHop::HostEventRead);
             host->input.handle(e);  // input reaches PM's router at once
-        } while (SDL_PollEvent(&e));
+        }
+        // What the machine poked for, after the host's events: a poke used up among them
+        // still finds its kind here.
+        if (sh.pending[kWakeStop].exchange(false)) stop = true;
+        if (sh.pending[kWakeScreen].exchange(false)) changed = true;
+        if (sh.pending[kWakePointer].exchange(false)) followPointer(*host);
+        if (sh.pending[kWakeForeground].exchange(false)) {
+            // Another surface may be in front, or a new one in the place of the old.
+            host->screen.showAllNext();
+            force = true;
+            followFront(*host);
+            followPointer(*host);
+        }
     }
 
     for (auto& w : watchers) w.reset();
     clipboard.reset();
     {
         std::lock_guard guard(sh.lock);
-        sh.sdlReady = false;
+        sh.sleep = nullptr;
         sh.status.running = false;
         sh.status.cursorHidden = sh.status.relativeMouse = false;
     }
