@@ -20,6 +20,11 @@ bool settingOn() {
 // Read once, before main: a mark then costs one test of this flag while tracing is off.
 const bool traceOn = settingOn();
 
+// The hop in the low bits of a mark, the time above it (2^60 ns are 36 years of uptime).
+constexpr int kHopBits = 4;
+constexpr uint64_t kHopMask = (1u << kHopBits) - 1;
+static_assert(kLatencyHopCount <= kHopMask);
+
 }  // namespace
 
 bool latencyTraceOn() {
@@ -33,12 +38,11 @@ void traceLatencyHop(LatencyHop hop) {
     LatencyTraceRing& ring = m->latencyTrace;
     const uint32_t index = ring.next.fetch_add(1, std::memory_order_relaxed);
     LatencyMarkSlot& slot = ring.slots[index % kLatencyMarkSlots];
-    // Lap 0 marks the slot as being written: a reader that meets it, or meets another lap
-    // after reading, drops the slot.
+    // A reader that meets lap 0, or finds another lap after reading the mark, drops the slot.
+    // The release store of the mark orders the 0 before it for whoever reads the new mark.
     slot.lap.store(0, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    slot.ns.store(monotonicNs(), std::memory_order_relaxed);
-    slot.hop.store(static_cast<uint32_t>(hop), std::memory_order_relaxed);
+    slot.mark.store(monotonicNs() << kHopBits | static_cast<uint32_t>(hop),
+                    std::memory_order_release);
     slot.lap.store(index + 1, std::memory_order_release);
 }
 
@@ -53,14 +57,11 @@ std::vector<LatencyMark> latencyMarks() {
     for (uint32_t index = first; index != next; ++index) {
         const LatencyMarkSlot& slot = ring.slots[index % kLatencyMarkSlots];
         if (slot.lap.load(std::memory_order_acquire) != index + 1) continue;
-        LatencyMark mark;
-        mark.ns = slot.ns.load(std::memory_order_relaxed);
-        const uint32_t hop = slot.hop.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+        const uint64_t mark = slot.mark.load(std::memory_order_acquire);
         if (slot.lap.load(std::memory_order_relaxed) != index + 1) continue;
+        const auto hop = static_cast<uint32_t>(mark & kHopMask);
         if (hop < 1 || hop > kLatencyHopCount) continue;
-        mark.hop = static_cast<LatencyHop>(hop);
-        out.push_back(mark);
+        out.push_back({mark >> kHopBits, static_cast<LatencyHop>(hop)});
     }
     return out;
 }

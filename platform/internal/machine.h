@@ -147,12 +147,12 @@ struct DisplayState {
 };
 
 // The marks of <platform/latency_trace.h>: a ring that writers of every process fill without a
-// lock. A slot's `lap` (its index in the ring's whole history, plus one) is stored last, so a
-// reader takes only slots that are complete and not yet overwritten.
+// lock. A mark is one word, the time in ns shifted left by 4 with the hop below; a slot's `lap`
+// (the mark's index in the ring's whole history, plus one) is 0 while the word is written and
+// stored after it, so a reader takes only marks that are whole and not yet overwritten.
 inline constexpr uint32_t kLatencyMarkSlots = 16384;
 struct LatencyMarkSlot {
-    std::atomic<uint64_t> ns;
-    std::atomic<uint32_t> hop;
+    std::atomic<uint64_t> mark;
     std::atomic<uint32_t> lap;
 };
 struct LatencyTraceRing {

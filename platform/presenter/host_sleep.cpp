@@ -57,7 +57,7 @@ class X11Sleep final : public HostSleep {
             XFlush(display_);
             if (XEventsQueued(display_, QueuedAlready) > 0) continue;
             pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {poked_, POLLIN, 0}};
-            poll(fds, 2, kLookEveryMs);
+            poll(fds, 2, SDL_NumJoysticks() > 0 ? kJoystickLookMs : kLookEveryMs);
         }
     }
 
@@ -70,8 +70,10 @@ class X11Sleep final : public HostSleep {
 
   private:
     // While nothing comes, SDL still looks around now and then (joysticks plugged in), as its
-    // own wait does.
+    // own wait does; and while a joystick is there, whose state SDL reads only when it looks,
+    // it looks every millisecond, as SDL's own wait then does too.
     static constexpr int kLookEveryMs = 3000;
+    static constexpr int kJoystickLookMs = 1;
     Display* const display_;
     const int poked_;  // eventfd: its count is the pokes not yet seen
 };

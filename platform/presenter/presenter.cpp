@@ -332,6 +332,19 @@ void presenterMain() {
         std::lock_guard guard(sh.lock);
         stop = sh.stopping;
     }
+    // Acts on the kinds of change the machine's watchers poked for.
+    auto machineChanges = [&] {
+        if (sh.pending[kWakeStop].exchange(false)) stop = true;
+        if (sh.pending[kWakeScreen].exchange(false)) changed = true;
+        if (sh.pending[kWakePointer].exchange(false)) followPointer(*host);
+        if (sh.pending[kWakeForeground].exchange(false)) {
+            // Another surface may be in front, or a new one in the place of the old.
+            host->screen.showAllNext();
+            force = true;
+            followFront(*host);
+            followPointer(*host);
+        }
+    };
     while (!stop) {
         if (force || changed) {
             render(*host, force);
@@ -339,6 +352,9 @@ void presenterMain() {
         }
         if (!sleep->sleep()) break;
         updateStatus([](PresenterStatus& st) { ++st.wakeups; });
+        // What the machine changed comes first: host input that follows a switch of the session
+        // in front must already go to the new one, in the new pointer mode.
+        machineChanges();
         SDL_Event e;
         while (sleep->take(&e)) {
             if (isDesktopKey(e)) {
@@ -363,18 +379,8 @@ void presenterMain() {
             if (e.type == SDL_KEYDOWN) traceLatencyHop(LatencyHop::HostEventRead);
             host->input.handle(e);  // input reaches PM's router at once
         }
-        // What the machine poked for, after the host's events: a poke used up among them
-        // still finds its kind here.
-        if (sh.pending[kWakeStop].exchange(false)) stop = true;
-        if (sh.pending[kWakeScreen].exchange(false)) changed = true;
-        if (sh.pending[kWakePointer].exchange(false)) followPointer(*host);
-        if (sh.pending[kWakeForeground].exchange(false)) {
-            // Another surface may be in front, or a new one in the place of the old.
-            host->screen.showAllNext();
-            force = true;
-            followFront(*host);
-            followPointer(*host);
-        }
+        // A poke used up among the host's events still finds its kind here.
+        machineChanges();
     }
 
     for (auto& w : watchers) w.reset();
