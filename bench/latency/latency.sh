@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Input to picture under a private Xvfb: bench_latency with the renderer SDL picks, then with
-# SDL's software renderer (what a machine without GL gets). Extra arguments go to bench_latency
+# SDL's software renderer (what a machine without GL gets: SDL_FRAMEBUFFER_ACCELERATION=0 keeps
+# SDL from showing the software renderer's window surface through a GL texture of its own, for
+# both programs). Extra arguments go to bench_latency
 # (--presses N, --rounds R, --rhythm-seconds S, --only window|fullscreen).
 # Usage: bench/latency/latency.sh [BUILD_FOLDER] [bench_latency options...]
 set -euo pipefail
@@ -37,5 +39,5 @@ status=0
 unset SDL_RENDER_DRIVER
 "$bin/bench_latency" "$@" "$bin" || status=1
 echo
-SDL_RENDER_DRIVER=software "$bin/bench_latency" "$@" "$bin" || status=1
+SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "$bin/bench_latency" "$@" "$bin" || status=1
 exit $status

@@ -134,6 +134,19 @@ void findFront(Host& h) {
         f.view = {s->pixels, s->width, s->height, s->pitchBytes, s->fourcc, nullptr};
 }
 
+// SDL's software renderer draws into the window's surface, which SDL shows through a GL
+// texture of its own where the host has GL: a second render of every frame, costlier than the
+// first. Sent to the host as it is, the surface costs one copy. A user's own
+// SDL_FRAMEBUFFER_ACCELERATION keeps the last word (SDL lets the environment win).
+void plainWindowSurface() {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
+bool softwareRendererAsked() {
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    return driver && SDL_strcasecmp(driver, "software") == 0;
+}
+
 bool openHost(Host& h) {
     const ScreenSurface* screen = desktopScreen();
     const int w = screen ? static_cast<int>(screen->width) : 640;
@@ -143,8 +156,12 @@ bool openHost(Host& h) {
     h.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
                                 hgt, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!h.window) return false;
+    if (softwareRendererAsked()) plainWindowSurface();
     h.renderer = SDL_CreateRenderer(h.window, -1, 0);
-    if (!h.renderer) h.renderer = SDL_CreateRenderer(h.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!h.renderer) {
+        plainWindowSurface();
+        h.renderer = SDL_CreateRenderer(h.window, -1, SDL_RENDERER_SOFTWARE);
+    }
     return h.renderer != nullptr;
 }
 
