@@ -32,14 +32,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A server of our own on the first free display number (Xvfb writes it to the descriptor).
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-[[ -s "$work/display" ]] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-# Xvfb has no session bus; without an address SDL would try to start one.
-export DBUS_SESSION_BUS_ADDRESS=disabled:
+source "$root/bench/private_xvfb.sh"
+start_private_xvfb
 ticks=$(getconf CLK_TCK)
 
 # User plus system CPU ticks of a whole process (every thread), from /proc/PID/stat.
