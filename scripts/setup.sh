@@ -7,6 +7,8 @@ packages=(
     libsdl2-dev libpixman-1-dev libfreetype-dev libpng-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core xvfb xauth xdotool x11-apps imagemagick xclip libx11-dev
+    # The input-to-picture benchmark presses keys through the X server and watches the window.
+    libxtst-dev libxdamage-dev
     # The fuzz build: clang, and libFuzzer's runtime (only recommended by clang-14, so named).
     clang libclang-rt-14-dev
 )

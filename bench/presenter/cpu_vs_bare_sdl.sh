@@ -3,10 +3,14 @@
 # 1024x768 screen, under a private Xvfb: the process CPU of each over SECONDS (default 10),
 # measured one after the other in this run, and their ratio. The sample also runs without a
 # display, which shows what the library's own frame loop and blits take apart from the
-# presenter.
+# presenter; the figure is the presenter's part against the bare loop. The X server's CPU over
+# the same time is shown beside each (what a program sends it, the server copies).
+# It runs twice: with the renderer SDL picks, and with SDL's software renderer as a host without
+# GL has it. Where the host has GL, SDL would show a software renderer's window surface through
+# a GL texture of its own (a second render of each frame); SDL_FRAMEBUFFER_ACCELERATION=0 keeps
+# both programs off that road in the software run, as on a host without GL.
 # Usage: bench/presenter/cpu_vs_bare_sdl.sh [BUILD_FOLDER] [SECONDS]
-# SDL picks its renderer as it would for a user; set SDL_RENDER_DRIVER to compare one (the
-# setting reaches both programs).
+# SDL_RENDER_DRIVER set by the caller gives one run with that renderer instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 bin="$root/${1:-build}/bin"
@@ -28,27 +32,25 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A server of our own on the first free display number (Xvfb writes it to the descriptor).
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-[[ -s "$work/display" ]] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-# Xvfb has no session bus; without an address SDL would try to start one.
-export DBUS_SESSION_BUS_ADDRESS=disabled:
+source "$root/bench/private_xvfb.sh"
+start_private_xvfb
 ticks=$(getconf CLK_TCK)
 
 # User plus system CPU ticks of a whole process (every thread), from /proc/PID/stat.
 process_ticks() {
     awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"
 }
-# CPU seconds that the process uses over the measuring time, after a second to settle.
+# CPU seconds that the process uses over the measuring time, after a second to settle; the X
+# server's over the same time goes to $work/server.
 measure() {
     sleep 1
-    local before after
+    local before after xBefore xAfter
     before=$(process_ticks "$1")
+    xBefore=$(process_ticks "$xvfb")
     sleep "$seconds"
     after=$(process_ticks "$1")
+    xAfter=$(process_ticks "$xvfb")
+    awk -v t="$((xAfter - xBefore))" -v hz="$ticks" 'BEGIN { printf "%.3f", t / hz }' >"$work/server"
     awk -v t="$((after - before))" -v hz="$ticks" 'BEGIN { printf "%.3f", t / hz }'
 }
 
@@ -76,26 +78,45 @@ measure_sample() {
     sample=""
     unset PLATFORM_MACHINE PLATFORM_DISPLAY
 }
-measure_sample sdl
-sample_cpu=$measured
-measure_sample none
-headless_cpu=$measured
+# One run with the renderer in SDL_RENDER_DRIVER (SDL's pick when unset), titled $1.
+run_once() {
+    measure_sample sdl
+    local sample_cpu=$measured sample_server
+    sample_server=$(cat "$work/server")
+    measure_sample none
+    local headless_cpu=$measured headless_server
+    headless_server=$(cat "$work/server")
 
-# The bare loop, on the same server.
-"$bin/bench_bare_sdl_stream" 1024x768 30 >"$work/bare.log" 2>&1 &
-bare=$!
-for _ in $(seq 100); do grep -q '^ready' "$work/bare.log" && break; sleep 0.1; done
-grep -q '^ready' "$work/bare.log" || { echo "the bare loop did not start" >&2; cat "$work/bare.log" >&2; exit 1; }
-bare_cpu=$(measure "$bare")
-kill "$bare" 2>/dev/null || true
-wait "$bare" 2>/dev/null || true
-bare=""
+    # The bare loop, on the same server.
+    "$bin/bench_bare_sdl_stream" 1024x768 30 >"$work/bare.log" 2>&1 &
+    bare=$!
+    for _ in $(seq 100); do grep -q '^ready' "$work/bare.log" && break; sleep 0.1; done
+    grep -q '^ready' "$work/bare.log" || { echo "the bare loop did not start" >&2; cat "$work/bare.log" >&2; exit 1; }
+    local bare_cpu bare_server
+    bare_cpu=$(measure "$bare")
+    bare_server=$(cat "$work/server")
+    kill "$bare" 2>/dev/null || true
+    wait "$bare" 2>/dev/null || true
+    bare=""
 
-awk -v s="$sample_cpu" -v h="$headless_cpu" -v b="$bare_cpu" -v t="$seconds" -v r="$(head -n1 "$work/bare.log")" 'BEGIN {
-    printf "over %d s at 30 fps, 1024x768 (bare loop: %s)\n", t, r
-    printf "sample (tindrel + presenter): %.2f s CPU = %.1f%% of a core\n", s, 100 * s / t
-    printf "sample without a display:     %.2f s CPU = %.1f%% of a core (the library alone)\n", h, 100 * h / t
-    printf "bare SDL2 loop:               %.2f s CPU = %.1f%% of a core\n", b, 100 * b / t
-    printf "presenter part (sample - without a display) / bare: %.2f\n", (b > 0 ? (s - h) / b : 0)
-    printf "ratio sample / bare: %.2f (target: at most 1.10)\n", (b > 0 ? s / b : 0)
-}'
+    awk -v s="$sample_cpu" -v h="$headless_cpu" -v b="$bare_cpu" -v xs="$sample_server" \
+        -v xh="$headless_server" -v xb="$bare_server" -v t="$seconds" -v title="$1" \
+        -v r="$(head -n1 "$work/bare.log")" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" 'BEGIN {
+        printf "%s: over %d s at 30 fps, 1024x768 (bare loop: %s; load average %s)\n", title, t, r, load
+        printf "    sample (tindrel + presenter): %.2f s CPU = %4.1f%% of a core   (X server %.2f s)\n", s, 100 * s / t, xs
+        printf "    sample without a display:     %.2f s CPU = %4.1f%% of a core   (X server %.2f s: the library alone)\n", h, 100 * h / t, xh
+        printf "    bare SDL2 loop:               %.2f s CPU = %4.1f%% of a core   (X server %.2f s)\n", b, 100 * b / t, xb
+        printf "    ratio sample / bare: %.2f\n", (b > 0 ? s / b : 0)
+        part = b > 0 ? (s - h) / b : 0
+        printf "    presenter part (sample - without a display) / bare: %.2f (target: at most 1.10): %s\n", part, part <= 1.10 ? "met" : "NOT met"
+    }'
+}
+
+if [[ -n "${SDL_RENDER_DRIVER:-}" ]]; then
+    run_once "renderer $SDL_RENDER_DRIVER"
+else
+    run_once "the renderer SDL picks"
+    echo
+    export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+    run_once "software renderer, as on a host without GL"
+fi

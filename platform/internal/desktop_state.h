@@ -69,4 +69,9 @@ struct DesktopState {
     std::atomic<uint32_t> windowsSeq;
 };
 
+// In the process that hosts PM: routes the desktop input waiting in the ring now, on the
+// calling thread, instead of leaving it to PM's router thread (which would first have to wake
+// up). The presenter calls it after each host event it writes. Nothing in any other process.
+void routeWaitingDesktopInput();
+
 }  // namespace platform

@@ -17,7 +17,7 @@
 namespace platform {
 
 inline constexpr uint32_t kMachineMagic = 0x5A4D4143;  // "ZMAC"
-inline constexpr uint32_t kMachineVersion = 5;
+inline constexpr uint32_t kMachineVersion = 6;
 inline constexpr size_t kMachineNameMax = 64;
 inline constexpr size_t kObjectNameMax = 256;
 inline constexpr int kMaxProcesses = 64;
@@ -149,6 +149,20 @@ struct DisplayState {
     uint8_t reserved[1024 - sizeof(JoystickTable) - sizeof(ClipboardState)];  // room for more
 };
 
+// The marks of <platform/latency_trace.h>: a ring that writers of every process fill without a
+// lock. A mark is one word, the time in ns shifted left by 4 with the hop below; a slot's `lap`
+// (the mark's index in the ring's whole history, plus one) is 0 while the word is written and
+// stored after it, so a reader takes only marks that are whole and not yet overwritten.
+inline constexpr uint32_t kLatencyMarkSlots = 16384;
+struct LatencyMarkSlot {
+    std::atomic<uint64_t> mark;
+    std::atomic<uint32_t> lap;
+};
+struct LatencyTraceRing {
+    std::atomic<uint32_t> next;  // marks taken so far
+    LatencyMarkSlot slots[kLatencyMarkSlots];
+};
+
 struct MachineSegment {
     uint32_t magic;
     uint32_t version;
@@ -167,7 +181,8 @@ struct MachineSegment {
     std::atomic<uint32_t> foreground;
     std::atomic<uint32_t> foregroundSeq;
     DisplayState display;
-    FullScreenState fullScreen;  // the full-screen sessions' screens and input (platform/mgl)
+    FullScreenState fullScreen;     // the full-screen sessions' screens and input (platform/mgl)
+    LatencyTraceRing latencyTrace;  // platform/dos/latency_trace.cpp
 };
 
 // The attached machine, or null when attaching failed (the reason went to stderr).

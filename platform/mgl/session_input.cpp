@@ -3,6 +3,7 @@
 // EVT_getNext. The pointer and the held keys and buttons are kept beside the queue, so that
 // repeats, moves and releases come out as MGL reports them.
 #include <platform/fullscreen.h>
+#include <platform/latency_trace.h>
 #include <platform/machine.h>
 #include <platform/mgl.h>
 
@@ -78,7 +79,9 @@ bool injectFullScreenKey(ULONG session, uint8_t mglKey, bool pressed) {
         if (!pressed && !held) return true;  // pressed before the session came to the front
         byte = static_cast<uint8_t>(pressed ? byte | bit : byte & ~bit);
         const uint32_t what = !pressed ? EVT_KEYUP : held ? EVT_KEYREPEAT : EVT_KEYDOWN;
-        return queue(fs, what, uint32_t{mglKey} << 8);
+        if (!queue(fs, what, uint32_t{mglKey} << 8)) return false;
+        if (what == EVT_KEYDOWN) traceLatencyHop(LatencyHop::MachineInputWritten);
+        return true;
     });
 }
 

@@ -1,6 +1,7 @@
 // The machine side of the desktop: any process writes input into the machine's ring and reads
 // what PM publishes there (pointer, constraint, alarms, windows).
 #include <platform/desktop.h>
+#include <platform/latency_trace.h>
 #include <platform/pm.h>
 
 #include <algorithm>
@@ -24,6 +25,8 @@ bool writeInput(uint32_t kind, int32_t a, int32_t b) {
         d.input[written % kDesktopInputCapacity] = {kind, a, b};
         d.inputWritten.store(written + 1, std::memory_order_release);
     }
+    // A key press is where the road of a game's answer starts: marked before PM can take it.
+    if (kind == kInputKey && b) traceLatencyHop(LatencyHop::MachineInputWritten);
     bumpAndWake(d.inputSeq);
     return true;
 }

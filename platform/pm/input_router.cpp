@@ -1,7 +1,9 @@
 // The input router: a thread of the process that hosts the desktop. It sleeps on the machine's
 // input ring and turns each event into PM messages at once: keys into WM_CHAR for the focus
 // window, pointer motion (kept inside the constraint rectangle) into WM_MOUSEMOVE and buttons
-// into WM_BUTTONn* for the capture window or the window under the pointer.
+// into WM_BUTTONn* for the capture window or the window under the pointer. A writer in the same
+// process (the presenter) may route what it wrote itself, on its own thread, rather than wait
+// for the router thread to wake: one router at a time, in the ring's order.
 #include <algorithm>
 #include <array>
 #include <mutex>
@@ -32,6 +34,9 @@ struct Router {
     std::mutex lifecycle;
     std::thread thread;
     std::atomic<bool> stop{false};
+    std::mutex routing;    // held while an event is routed; guards everything below
+    bool running = false;  // the router thread is up: this process hosts the desktop
+    RouterState state;
 };
 Router& router() {
     static Router* r = new Router;
@@ -122,43 +127,51 @@ void routeButton(RouterState& r, int button, bool pressed) {
     postPointerMessage(s, msg, at);
 }
 
+// Routes the oldest event waiting in the ring; `routing` is held. False when none waits.
+bool routeNext(Router& self, DesktopState& d) {
+    const uint32_t routed = d.inputRouted.load();
+    if (routed == d.inputWritten.load(std::memory_order_acquire)) return false;
+    DesktopInputEvent e = d.input[routed % kDesktopInputCapacity];
+    RouterState& r = self.state;
+    switch (e.kind) {
+        case kInputKey:
+            if (e.a >= 0 && e.a <= 0xFF) routeKey(r, static_cast<uint8_t>(e.a), e.b != 0);
+            break;
+        case kInputPointerTo:
+            routePointer(d, {e.a, e.b}, true);
+            break;
+        case kInputPointerBy: {
+            POINTL p = pointerPosition();
+            routePointer(d, {p.x + e.a, p.y + e.b}, false);
+            break;
+        }
+        case kInputButton:
+            if (e.a >= 1 && e.a <= 3) routeButton(r, e.a, e.b != 0);
+            break;
+        default:
+            break;  // unknown kinds are skipped
+    }
+    d.inputRouted.store(routed + 1, std::memory_order_release);
+    wakeWord(d.inputRouted);
+    return true;
+}
+
 void routerMain() {
     MachineSegment* m = machine();
     if (!m) return;
     DesktopState& d = m->display.desktop;
-    RouterState r;
     Router& self = router();
     for (;;) {
         // The sequence is read before the stop flag: a stop that comes after this look bumps
         // the sequence after it was read, so the wait below cannot sleep through it.
         uint32_t seq = d.inputSeq.load();
         if (self.stop.load()) break;
-        uint32_t routed = d.inputRouted.load();
-        if (routed == d.inputWritten.load(std::memory_order_acquire)) {
-            if (waitWord(d.inputSeq, seq, Deadline{}) == WaitResult::Killed) return;
-            continue;
+        bool routed;
+        {
+            std::lock_guard guard(self.routing);
+            routed = routeNext(self, d);
         }
-        DesktopInputEvent e = d.input[routed % kDesktopInputCapacity];
-        switch (e.kind) {
-            case kInputKey:
-                if (e.a >= 0 && e.a <= 0xFF) routeKey(r, static_cast<uint8_t>(e.a), e.b != 0);
-                break;
-            case kInputPointerTo:
-                routePointer(d, {e.a, e.b}, true);
-                break;
-            case kInputPointerBy: {
-                POINTL p = pointerPosition();
-                routePointer(d, {p.x + e.a, p.y + e.b}, false);
-                break;
-            }
-            case kInputButton:
-                if (e.a >= 1 && e.a <= 3) routeButton(r, e.a, e.b != 0);
-                break;
-            default:
-                break;  // unknown kinds are skipped
-        }
-        d.inputRouted.store(routed + 1, std::memory_order_release);
-        wakeWord(d.inputRouted);
+        if (!routed && waitWord(d.inputSeq, seq, Deadline{}) == WaitResult::Killed) return;
     }
 }
 
@@ -169,6 +182,11 @@ void startInputRouter() {
     std::lock_guard guard(r.lifecycle);
     if (r.thread.joinable()) return;
     r.stop.store(false);
+    {
+        std::lock_guard guard(r.routing);
+        r.running = true;
+        r.state = RouterState{};  // keys and clicks of an earlier time as host are over
+    }
     r.thread = std::thread(routerMain);
 }
 
@@ -181,6 +199,10 @@ void stopInputRouter() {
         if (s.host) return;  // hosting again already: keep it
     }
     if (!r.thread.joinable()) return;
+    {
+        std::lock_guard guard(r.routing);
+        r.running = false;  // no writer routes any more either
+    }
     r.stop.store(true);
     if (MachineSegment* m = machine()) bumpAndWake(m->display.desktop.inputSeq);
     if (r.thread.get_id() == std::this_thread::get_id())
@@ -190,3 +212,17 @@ void stopInputRouter() {
 }
 
 }  // namespace platform::pm
+
+namespace platform {
+
+void routeWaitingDesktopInput() {
+    MachineSegment* m = machine();
+    if (!m) return;
+    pm::Router& self = pm::router();
+    std::lock_guard guard(self.routing);
+    if (!self.running) return;
+    while (pm::routeNext(self, m->display.desktop)) {
+    }
+}
+
+}  // namespace platform

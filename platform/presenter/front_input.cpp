@@ -7,6 +7,7 @@
 #include <platform/machine.h>
 
 #include "host_keys.h"
+#include "internal/desktop_state.h"
 
 namespace platform {
 namespace {
@@ -17,13 +18,20 @@ int32_t modeHeight(ULONG session) {
     return fullScreenSurface(session, &s) ? static_cast<int32_t>(s.height) : 0;
 }
 
+// What was written is routed at once where this process hosts PM (the presenter's case): PM's
+// messages are posted before the call returns, without waking PM's router thread for them.
+bool routed(bool written) {
+    if (written) routeWaitingDesktopInput();
+    return written;
+}
+
 const FrontInput kDesktop = {
     0,
     false,
-    [](ULONG, uint8_t scan, bool pressed) { return injectKey(scan, pressed); },
-    [](ULONG, int32_t x, int32_t y) { return injectPointerTo(x, y); },
-    [](ULONG, int32_t dx, int32_t dy) { return injectPointerBy(dx, dy); },
-    [](ULONG, int button, bool pressed) { return injectButton(button, pressed); },
+    [](ULONG, uint8_t scan, bool pressed) { return routed(injectKey(scan, pressed)); },
+    [](ULONG, int32_t x, int32_t y) { return routed(injectPointerTo(x, y)); },
+    [](ULONG, int32_t dx, int32_t dy) { return routed(injectPointerBy(dx, dy)); },
+    [](ULONG, int button, bool pressed) { return routed(injectButton(button, pressed)); },
     [](uint32_t timeoutMs) { return waitDesktopInputRouted(timeoutMs); },
 };
 

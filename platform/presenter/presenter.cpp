@@ -1,8 +1,8 @@
 // The presenter's thread: one SDL window showing the front screen (the desktop, or the mode of
-// the full-screen session in front), redrawn only when something changed. It sleeps in
-// SDL_WaitEvent; watcher threads that sleep on the machine's change counters (screen, pointer,
-// foreground, full-screen surfaces) wake it with an SDL event, so nothing polls. While a
-// full-screen session is in front the host window goes to SDL's desktop full screen (unless
+// the full-screen session in front), redrawn only when something changed. It sleeps until the
+// host has an event for it (host_sleep.h); watcher threads that sleep on the machine's change
+// counters (screen, pointer, foreground, full-screen surfaces) poke it awake, so nothing polls.
+// While a full-screen session is in front the host window goes to SDL's desktop full screen (unless
 // PLATFORM_FS_WINDOWED=1) and Ctrl+Alt+Home brings the desktop back.
 #include "presenter.h"
 
@@ -10,6 +10,7 @@
 #include <platform/desktop.h>
 #include <platform/dos.h>
 #include <platform/fullscreen.h>
+#include <platform/latency_trace.h>
 #include <platform/machine.h>
 #include <platform/pm.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@
 #include "host_clipboard.h"
 #include "host_input.h"
 #include "host_joysticks.h"
+#include "host_sleep.h"
 #include "internal/desktop_screen.h"
 #include "internal/display_driver.h"
 #include "internal/machine.h"
@@ -50,11 +52,10 @@ struct Shared {
 
     std::mutex lock;  // everything below
     std::condition_variable statusChanged;
-    bool sdlReady = false;  // the thread can take SDL events (SDL_PushEvent works)
+    HostSleep* sleep = nullptr;  // while the thread can be poked
     bool stopping = false;
-    uint32_t eventType = 0;
     PresenterStatus status;
-    std::array<std::atomic<bool>, kWakeKinds> pending{};  // a wake-up of that kind is queued
+    std::array<std::atomic<bool>, kWakeKinds> pending{};  // a wake-up of that kind is waiting
 };
 Shared& shared() {
     static Shared* s = new Shared;  // never destroyed: the thread may outlive statics
@@ -70,20 +71,13 @@ void updateStatus(const std::function<void(PresenterStatus&)>& change) {
     sh.statusChanged.notify_all();
 }
 
-// Queues one wake-up of the kind unless one is already waiting.
+// Asks for one wake-up of the kind unless one is already waiting: the thread looks at the
+// kinds asked for after every sleep.
 void wake(int kind) {
     Shared& sh = shared();
     if (sh.pending[kind].exchange(true)) return;
-    uint32_t type;
-    {
-        std::lock_guard guard(sh.lock);
-        if (!sh.sdlReady) return;
-        type = sh.eventType;
-    }
-    SDL_Event e{};
-    e.type = type;
-    e.user.code = kind;
-    if (SDL_PushEvent(&e) != 1) sh.pending[kind].store(false);
+    std::lock_guard guard(sh.lock);
+    if (sh.sleep) sh.sleep->poke();
 }
 
 // What the screen shows: the desktop's surface, or the mode of the full-screen session in
@@ -143,6 +137,19 @@ void findFront(Host& h) {
     }
 }
 
+// SDL's software renderer draws into the window's surface, which SDL shows through a GL
+// texture of its own where the host has GL: a second render of every frame, costlier than the
+// first. Sent to the host as it is, the surface costs one copy. A user's own
+// SDL_FRAMEBUFFER_ACCELERATION keeps the last word (SDL lets the environment win).
+void plainWindowSurface() {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
+bool softwareRendererAsked() {
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    return driver && SDL_strcasecmp(driver, "software") == 0;
+}
+
 bool openHost(Host& h) {
     const ScreenSurface* screen = desktopScreen();
     const int w = screen ? static_cast<int>(screen->width) : 640;
@@ -152,8 +159,12 @@ bool openHost(Host& h) {
     h.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
                                 hgt, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!h.window) return false;
+    if (softwareRendererAsked()) plainWindowSurface();
     h.renderer = SDL_CreateRenderer(h.window, -1, 0);
-    if (!h.renderer) h.renderer = SDL_CreateRenderer(h.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!h.renderer) {
+        plainWindowSurface();
+        h.renderer = SDL_CreateRenderer(h.window, -1, SDL_RENDERER_SOFTWARE);
+    }
     return h.renderer != nullptr;
 }
 
@@ -183,7 +194,9 @@ void render(Host& h, bool force) {
     const ScreenArea changed = takeScreenChanges();  // after findFront: its pixels are current
     const uint32_t uploadsBefore = h.screen.counts().uploads;
     const bool shown = h.front.view.pixels && h.screen.update(h.renderer, h.front.view, changed);
-    if (!force && shown && h.screen.counts().uploads == uploadsBefore) return;
+    const bool uploaded = h.screen.counts().uploads != uploadsBefore;
+    if (uploaded) traceLatencyHop(LatencyHop::TextureUploaded);
+    if (!force && shown && !uploaded) return;
     SDL_Rect picture{};
     placePicture(h, &picture);
     int outW = 0, outH = 0;
@@ -195,6 +208,7 @@ void render(Host& h, bool force) {
     }
     if (shown) SDL_RenderCopy(h.renderer, h.screen.texture(), nullptr, &picture);
     SDL_RenderPresent(h.renderer);
+    if (uploaded) traceLatencyHop(LatencyHop::HostPresented);
     const UploadCounts counts = h.screen.counts();
     updateStatus([&](PresenterStatus& st) {
         ++st.framesPresented;
@@ -287,7 +301,6 @@ void presenterMain() {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     const bool sdlUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     auto host = std::make_unique<Host>();
-    const uint32_t type = sdlUp ? SDL_RegisterEvents(1) : static_cast<uint32_t>(-1);
     const char* driver = sdlUp ? SDL_GetCurrentVideoDriver() : nullptr;
     if (sdlUp && !isHostWindowDriver(driver, std::getenv("SDL_VIDEODRIVER"))) {
         std::fprintf(stderr,
@@ -298,7 +311,8 @@ void presenterMain() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return;
     }
-    if (!sdlUp || type == static_cast<uint32_t>(-1) || !openHost(*host)) {
+    std::unique_ptr<HostSleep> sleep;
+    if (!sdlUp || !openHost(*host) || !(sleep = HostSleep::forWindow(host->window))) {
         std::fprintf(stderr, "platform: no window for the screen: %s\n", SDL_GetError());
         host.reset();
         if (sdlUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -306,10 +320,9 @@ void presenterMain() {
     }
     {
         std::lock_guard guard(sh.lock);
-        sh.eventType = type;
-        sh.sdlReady = !sh.stopping;
+        sh.sleep = sh.stopping ? nullptr : sleep.get();
         for (auto& p : sh.pending) p.store(false);
-        sh.status.running = sh.sdlReady;
+        sh.status.running = sh.sleep != nullptr;
         sh.status.hostWindowId = SDL_GetWindowID(host->window);
     }
     sh.statusChanged.notify_all();
@@ -339,29 +352,31 @@ void presenterMain() {
         std::lock_guard guard(sh.lock);
         stop = sh.stopping;
     }
+    // Acts on the kinds of change the machine's watchers poked for.
+    auto machineChanges = [&] {
+        if (sh.pending[kWakeStop].exchange(false)) stop = true;
+        if (sh.pending[kWakeScreen].exchange(false)) changed = true;
+        if (sh.pending[kWakePointer].exchange(false)) followPointer(*host);
+        if (sh.pending[kWakeForeground].exchange(false)) {
+            // Another surface may be in front, or a new one in the place of the old.
+            host->screen.showAllNext();
+            force = true;
+            followFront(*host);
+            followPointer(*host);
+        }
+    };
     while (!stop) {
         if (force || changed) {
             render(*host, force);
             force = changed = false;
         }
-        SDL_Event e;
-        if (!SDL_WaitEvent(&e)) break;
+        if (!sleep->sleep()) break;
         updateStatus([](PresenterStatus& st) { ++st.wakeups; });
-        do {
-            if (e.type == type) {
-                sh.pending[e.user.code].store(false);
-                if (e.user.code == kWakeStop) stop = true;
-                if (e.user.code == kWakeScreen) changed = true;
-                if (e.user.code == kWakePointer) followPointer(*host);
-                if (e.user.code == kWakeForeground) {
-                    // Another surface may be in front, or a new one in the place of the old.
-                    host->screen.showAllNext();
-                    force = true;
-                    followFront(*host);
-                    followPointer(*host);
-                }
-                continue;
-            }
+        // What the machine changed comes first: host input that follows a switch of the session
+        // in front must already go to the new one, in the new pointer mode.
+        machineChanges();
+        SDL_Event e;
+        while (sleep->take(&e)) {
             if (isDesktopKey(e)) {
                 host->input.releaseAll();  // Ctrl and Alt must not stay down in the session
                 DosSelectSession(0);
@@ -381,15 +396,18 @@ void presenterMain() {
                 force = true;
             }
             if (joysticks.handle(e)) continue;
+            if (e.type == SDL_KEYDOWN) traceLatencyHop(LatencyHop::HostEventRead);
             host->input.handle(e);  // input reaches PM's router at once
-        } while (SDL_PollEvent(&e));
+        }
+        // A poke used up among the host's events still finds its kind here.
+        machineChanges();
     }
 
     for (auto& w : watchers) w.reset();
     clipboard.reset();
     {
         std::lock_guard guard(sh.lock);
-        sh.sdlReady = false;
+        sh.sleep = nullptr;
         sh.status.running = false;
         sh.status.cursorHidden = sh.status.relativeMouse = false;
     }

@@ -3,6 +3,8 @@
 // merged with a compare-and-swap loop and taken with an exchange.
 #include "internal/screen_changes.h"
 
+#include <platform/latency_trace.h>
+
 #include <algorithm>
 
 #include "internal/machine.h"
@@ -57,6 +59,7 @@ void markScreenChanged(const ScreenArea& area) {
     while (!word.compare_exchange_weak(seen, pack(unite(unpack(seen), add)),
                                        std::memory_order_release, std::memory_order_relaxed)) {
     }
+    traceLatencyHop(LatencyHop::ScreenChanged);
     bumpAndWake(m->display.screenChangeSeq);
 }
 

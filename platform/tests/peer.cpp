@@ -1,6 +1,7 @@
 // A second process for the cross-process tests: it joins the machine named by PLATFORM_MACHINE
 // and does one job, reporting on stdout. Usage: platform_peer <job> [arguments...]
 #include <platform/dos.h>
+#include <platform/latency_trace.h>
 #include <platform/machine.h>
 #include <unistd.h>
 
@@ -39,7 +40,7 @@ int usage() {
                  "  post SEM | own-queue QUEUE READYSEM | hold-mutex MUTEX READYSEM |\n"
                  "  open-sem SEM READYSEM | read-memory ADDRESS LENGTH | open-queue QUEUE |\n"
                  "  echo QUEUE SEM | pipe-echo | session SEM [QUEUE] | session-parent SEM |\n"
-                 "  hold-queue QUEUE\n");
+                 "  hold-queue QUEUE | latency-marks COUNT\n");
     return 2;
 }
 
@@ -78,6 +79,13 @@ int main(int argc, char** argv) {
             if (rc) return say("write %lu\n", rc), 1;
         }
         say("wrote %lu owner %lu\n", number(argv[3]), owner);
+        return 0;
+    }
+    if (job == "latency-marks" && argc == 3) {
+        // Stamps COUNT "screen changed" marks into the machine's ring.
+        for (unsigned long i = 0; i < number(argv[2]); ++i)
+            platform::traceLatencyHop(platform::LatencyHop::ScreenChanged);
+        say("marked %lu tracing %lu\n", number(argv[2]), platform::latencyTraceOn() ? 1 : 0);
         return 0;
     }
     if (job == "post" && argc == 3) {

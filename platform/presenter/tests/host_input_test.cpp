@@ -88,6 +88,31 @@ TEST_F(HostInputTest, KeysBecomeWmCharWithScanCodeAndFlags) {
     }
 }
 
+// The presenter routes what it hands over on its own thread: PM has posted its messages when
+// handle() returns, without waiting for PM's router thread to wake up. Many events in a row, so
+// that a router thread that merely happens to be quick cannot pass for it.
+TEST_F(HostInputTest, EveryKindOfInputIsRoutedBeforeHandleReturns) {
+    std::vector<SDL_Event> events;
+    for (int i = 0; i < 20; ++i) {
+        events.push_back(keyEvent(SDL_SCANCODE_B, true));
+        events.push_back(keyEvent(SDL_SCANCODE_B, false));
+        events.push_back(motionEvent(150 + i, 308, 0, 0));
+        events.push_back(buttonEvent(SDL_BUTTON_LEFT, true, 150 + i, 308));
+        events.push_back(buttonEvent(SDL_BUTTON_LEFT, false, 150 + i, 308));
+    }
+    for (size_t i = 0; i < events.size(); ++i) {
+        ASSERT_TRUE(input.handle(events[i]));
+        ASSERT_TRUE(platform::waitDesktopInputRouted(0)) << "event " << i;
+    }
+    input.setRelative(true);
+    input.handle(motionEvent(0, 0, 40, -20));
+    EXPECT_TRUE(platform::waitDesktopInputRouted(0));
+    QMSG q{};
+    EXPECT_TRUE(WinPeekMsg(hab, &q, client, WM_CHAR, WM_CHAR, PM_NOREMOVE));
+    EXPECT_TRUE(WinPeekMsg(hab, &q, client, WM_BUTTON1DOWN, WM_BUTTON1DOWN, PM_NOREMOVE));
+    EXPECT_TRUE(WinPeekMsg(hab, &q, client, WM_BUTTON1UP, WM_BUTTON1UP, PM_NOREMOVE));
+}
+
 TEST_F(HostInputTest, LostFocusReleasesHeldKeysAndButtons) {
     input.handle(keyEvent(SDL_SCANCODE_LCTRL, true));
     input.handle(keyEvent(SDL_SCANCODE_B, true));
