@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-#include "fault_hook.h"
 #include "process_liveness.h"
 #include "requests.h"
 #include "server_log.h"
+#include "steps.h"
 
 namespace kavrith {
 namespace {
@@ -109,7 +109,7 @@ void carryOut(CommandLoop& loop, ULONG code, uint32_t dataWord) {
         loop.running = false;
         return;
     }
-    reachStep(requestStepName(code));
+    reachRequest(code);
     const RequestKind& kind = kRequests[code];
     Request request;
     request.code = code;
