@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace platform {
+namespace zentravo {
 
 template <typename F>
 class ScopeExit {
@@ -23,4 +23,4 @@ class ScopeExit {
     bool armed_ = true;
 };
 
-}  // namespace platform
+}  // namespace zentravo
