@@ -107,12 +107,12 @@ void blitCase(benchmark::State& state, Config c) {
         return;
     }
     timed(state, "blit " + c.name(), [] {
-        DosRequestMutexSem(offsetmapmux, SEM_INDEFINITE_WAIT);
+        DosRequestMutexSem(offsetMapsLock, SEM_INDEFINITE_WAIT);
         if (usingDiveBlitter())
             DiveBlitRoutine(0);
         else
             for (int32_t i = 0; i < validRegions; ++i) DiveBlitRoutine(i);
-        DosReleaseMutexSem(offsetmapmux);
+        DosReleaseMutexSem(offsetMapsLock);
     });
 }
 

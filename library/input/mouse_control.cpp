@@ -9,7 +9,7 @@
 
 #include "input/mouse_region.h"
 #include "input/mouse_state.h"
-#include "link/link.h"
+#include "link/server_link.h"
 #include "session/client.h"
 
 namespace {

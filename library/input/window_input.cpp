@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <atomic>
 
-#include "controls/joystick.h"
-#include "controls/pm_keys.h"
 #include "input/key_definitions.h"
 #include "input/mouse_state.h"
-#include "link/link.h"
+#include "controls/joystick.h"
+#include "controls/pm_keys.h"
+#include "link/server_link.h"
 #include "session/client.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The full-screen path: a present puts the viewport and its place on the mode into the record
 // and waits while the server copies it; the window underneath keeps following its own region
 // and frame through the window's path, ready for the switch back.
-#include "link/link.h"
+#include "link/server_link.h"
 #include "session/client.h"
 #include "session/frame_format.h"
 #include "session/mutex_hold.h"

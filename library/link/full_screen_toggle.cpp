@@ -2,7 +2,7 @@
 // the close.
 #include <platform/dos.h>
 
-#include "link/link.h"
+#include "link/server_link.h"
 #include "session/client.h"
 #include "session/mutex_hold.h"
 

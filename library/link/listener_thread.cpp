@@ -4,7 +4,7 @@
 #include <platform/pm.h>
 
 #include "input/server_input.h"
-#include "link/link.h"
+#include "link/server_link.h"
 #include "session/client.h"
 
 namespace {

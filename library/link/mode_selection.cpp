@@ -3,7 +3,7 @@
 #include <platform/dive.h>
 #include <platform/dos.h>
 
-#include "link/link.h"
+#include "link/server_link.h"
 #include "session/client.h"
 #include "session/frame_format.h"
 #include "session/mutex_hold.h"

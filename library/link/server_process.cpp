@@ -7,7 +7,7 @@
 #include <mutex>
 #include <utility>
 
-#include "link/link.h"
+#include "link/server_link.h"
 #include "session/client.h"
 
 namespace {

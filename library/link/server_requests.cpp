@@ -15,7 +15,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "link/link.h"
+#include "link/server_link.h"
 #include "session/client.h"
 #include "session/mutex_hold.h"
 #include "session/palette.h"

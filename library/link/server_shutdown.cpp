@@ -2,7 +2,7 @@
 // that failed or whose start failed.
 #include <platform/dos.h>
 
-#include "link/link.h"
+#include "link/server_link.h"
 #include "session/client.h"
 #include "session/session_memory.h"
 

@@ -20,7 +20,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "link/link.h"
+#include "link/server_link.h"
 #include "session/client.h"
 #include "session/mutex_hold.h"
 

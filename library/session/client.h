@@ -18,7 +18,7 @@ extern int32_t view_x1, view_y1, view_x2, view_y2;
 extern int32_t xscale, yscale;
 
 // Guards regions, the visible rectangles, the DIVE set-up and every blit.
-extern HMTX offsetmapmux;
+extern HMTX offsetMapsLock;
 // Makes window/full-screen switching exclusive (created by the server start).
 extern HMTX reinit_mutex;
 // One synchronous server request at a time (created by the server start).

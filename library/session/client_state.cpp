@@ -12,7 +12,7 @@ ClientState mglclient;
 ClientEvents mglevents;
 int32_t view_x1, view_y1, view_x2, view_y2;
 int32_t xscale = 1000, yscale = 1000;
-HMTX offsetmapmux = 0;
+HMTX offsetMapsLock = 0;
 HMTX reinit_mutex = 0;
 HMTX sync_command_mux = 0;
 uint8_t MGLup = 0;

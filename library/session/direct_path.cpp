@@ -70,10 +70,10 @@ bool buildRegions(LONG n, const POINTL& at, const SWP& pos) {
     return true;
 }
 
-// One pass of the chosen blitter per valid region, under offsetmapmux. The blitters read the
+// One pass of the chosen blitter per valid region, under offsetMapsLock. The blitters read the
 // palette as it is at the blit; on an 8-bit screen an 8-bit frame's colours are realised first.
 void repaintDirect() {
-    const MutexHold hold(offsetmapmux);
+    const MutexHold hold(offsetMapsLock);
     const BlitRoutine routine = DiveBlitRoutine;
     if (!routine) return;
     realiseFramePalette(false);

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "link/link.h"
+#include "link/server_link.h"
 #include "session/client.h"
 #include "session/window.h"
 #include "timing/timing.h"
@@ -57,8 +57,8 @@ void closeSemaphores() {
     mglclient.timingMutex = 0;
     if (reinit_mutex) DosCloseMutexSem(reinit_mutex);
     reinit_mutex = 0;
-    DosCloseMutexSem(offsetmapmux);
-    offsetmapmux = 0;
+    DosCloseMutexSem(offsetMapsLock);
+    offsetMapsLock = 0;
 }
 
 void tearDown(HAB hab, HMQ hmq) {
@@ -81,9 +81,9 @@ void tearDown(HAB hab, HMQ hmq) {
     sharedStore(mglclient.hwndClient, 0);
     sharedStore(mglclient.hwndFrame, 0);
     // No message reaches the window procedure any more: its region store can go.
-    DosRequestMutexSem(offsetmapmux, SEM_INDEFINITE_WAIT);
+    DosRequestMutexSem(offsetMapsLock, SEM_INDEFINITE_WAIT);
     releaseVisibleRegionStore();
-    DosReleaseMutexSem(offsetmapmux);
+    DosReleaseMutexSem(offsetMapsLock);
 
     kvcLog("Destroying message queue.\n");
     if (hmq) WinDestroyMsgQueue(hmq);

@@ -67,10 +67,10 @@ bool setUpDive(LONG n, const POINTL& at, const SWP& pos) {
                             reinterpret_cast<PSETUP_BLITTER>(&mglclient.blitSetup)) == NO_ERROR;
 }
 
-// One blit of the whole image under offsetmapmux; UseDiveBlitter gives DIVE the palette first
+// One blit of the whole image under offsetMapsLock; UseDiveBlitter gives DIVE the palette first
 // while a change is pending, and on an 8-bit screen an 8-bit frame's colours are realised first.
 void repaintDive() {
-    const MutexHold hold(offsetmapmux);
+    const MutexHold hold(offsetMapsLock);
     const BlitRoutine routine = DiveBlitRoutine;
     if (!routine) return;
     realiseFramePalette(false);

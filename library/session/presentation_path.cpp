@@ -1,7 +1,7 @@
 // Which presentation path is in use.
 #include "session/presentation_path.h"
 
-#include "link/link.h"
+#include "link/server_link.h"
 #include "session/blitter_choice.h"
 #include "session/client.h"
 

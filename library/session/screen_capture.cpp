@@ -111,9 +111,9 @@ MRESULT captureToClipboard(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     BITMAPINFOHEADER2 header{};
     std::vector<uint8_t> data;
     {
-        // KVC_reinit swaps the frame under offsetmapmux and cuts the viewport to the new frame
+        // KVC_reinit swaps the frame under offsetMapsLock and cuts the viewport to the new frame
         // only afterwards: the frame is read under the mutex, through a viewport that fits it.
-        const MutexHold hold(offsetmapmux);
+        const MutexHold hold(offsetMapsLock);
         const Viewport v =
             clampViewport(currentViewport(), mglclient.frameWidth, mglclient.frameHeight);
         header.cbFix = sizeof header;

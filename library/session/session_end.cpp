@@ -30,8 +30,8 @@ void finishSession() {
     if (mglclient.tickSem) DosCloseEventSem(mglclient.tickSem);
     if (mglclient.frameSem) DosCloseEventSem(mglclient.frameSem);
     if (mglclient.timingMutex) DosCloseMutexSem(mglclient.timingMutex);
-    if (offsetmapmux) DosCloseMutexSem(offsetmapmux);
-    offsetmapmux = 0;
+    if (offsetMapsLock) DosCloseMutexSem(offsetMapsLock);
+    offsetMapsLock = 0;
     rememberSessionBuffers();
     std::memset(static_cast<void*>(&mglclient), 0, sizeof(mglclient));
 }

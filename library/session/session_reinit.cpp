@@ -3,7 +3,7 @@
 #include <platform/pm.h>
 
 #include "controls/joystick.h"
-#include "link/link.h"
+#include "link/server_link.h"
 #include "session/blitter_choice.h"
 #include "session/client.h"
 #include "session/frame_format.h"
@@ -15,7 +15,7 @@
 namespace {
 
 // Everything from suspending presentation to registering the new buffer runs with
-// offsetmapmux held, so no blit or visible-region change sees the frame half swapped.
+// offsetMapsLock held, so no blit or visible-region change sees the frame half swapped.
 int32_t swapFrameBuffer(int32_t width, int32_t height, int32_t depth, uint32_t formatFlags) {
     // The old frame's path lets go of it (DIVE's image buffer, or the regions over it).
     windowPath().detachFrame();
@@ -55,7 +55,7 @@ int32_t swapFrameBuffer(int32_t width, int32_t height, int32_t depth, uint32_t f
 }
 
 int32_t swapFrameBufferLocked(int32_t width, int32_t height, int32_t depth, uint32_t formatFlags) {
-    const MutexHold hold(offsetmapmux);
+    const MutexHold hold(offsetMapsLock);
     return swapFrameBuffer(width, height, depth, formatFlags);
 }
 

@@ -44,7 +44,7 @@ extern "C" int32_t KVC_init(int32_t width, int32_t height, int32_t depth, uint32
     DosCreateEventSem(nullptr, &mglclient.tickSem, 0, FALSE);
     DosCreateEventSem(nullptr, &mglclient.frameSem, 0, FALSE);
     DosCreateMutexSem(nullptr, &mglclient.timingMutex, 0, FALSE);
-    DosCreateMutexSem(nullptr, &offsetmapmux, 0, FALSE);
+    DosCreateMutexSem(nullptr, &offsetMapsLock, 0, FALSE);
 
     storeViewport(x1, y1, x2, y2, width, height);
     kvcLogOpen();

@@ -1,7 +1,7 @@
 // Changing the shown part of the frame and the 8-bit palette while the session runs.
 #include <platform/pm.h>
 
-#include "link/link.h"
+#include "link/server_link.h"
 #include "session/client.h"
 #include "session/frame_format.h"
 #include "session/palette.h"

@@ -63,9 +63,9 @@ void findWindow(HWND hwnd, POINTL* at, SWP* pos) {
 // What the region change leaves the path with.
 enum class RegionOutcome { unchanged, off, refused, ready };
 
-// Follows the new visible region under offsetmapmux.
+// Follows the new visible region under offsetMapsLock.
 RegionOutcome followRegion(HWND hwnd, HPS hps) {
-    const MutexHold hold(offsetmapmux);
+    const MutexHold hold(offsetMapsLock);
     const LONG n = queryVisibleRects(hwnd, hps);
     WinReleasePS(hps);
     const PresentationPath& path = activePath();
@@ -104,7 +104,7 @@ void releaseVisibleRegionStore() {
 MRESULT visibleRegionDisabled(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     {
         // Under the lock: KVC_reinit may be choosing the routine meanwhile.
-        const MutexHold hold(offsetmapmux);
+        const MutexHold hold(offsetMapsLock);
         activePath().regionOff();
     }
     return defaultProcessing(hwnd, msg, mp1, mp2);

@@ -28,7 +28,7 @@ MRESULT setScale(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT sizeChanged(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // WM_CAPTURE: the viewport of the frame onto the clipboard as a 24-bit bitmap.
 MRESULT captureToClipboard(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-// Frees every valid region's offset maps and marks none valid; offsetmapmux is held.
+// Frees every valid region's offset maps and marks none valid; offsetMapsLock is held.
 void discardRegions();
 // Frees the visible rectangles and the regions array; the window is gone.
 void releaseVisibleRegionStore();

@@ -18,7 +18,7 @@
 
 #include "input/key_definition_table.h"
 #include "input/mouse_state.h"
-#include "link/link.h"
+#include "link/server_link.h"
 #include "session/client.h"
 
 namespace {
