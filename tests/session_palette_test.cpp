@@ -14,9 +14,9 @@
 #include "blitters/blitter_table.h"
 #include "internal/pm_colours.h"
 #include "internal/screen_palette.h"
-#include "session/blitter_choice.h"
-#include "session/client.h"
 #include "session_test_support.h"
+#include "state/client.h"
+#include "window/blitter_choice.h"
 
 namespace {
 

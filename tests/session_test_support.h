@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "internal/desktop_screen.h"
-#include "session/client.h"
+#include "state/client.h"
 #include "zentravo.h"
 
 namespace session_test {

@@ -13,11 +13,11 @@
 
 #include "blitters/blitter_table.h"
 #include "blitters/regions.h"
-#include "session/blitter_choice.h"
-#include "session/client.h"
-#include "session/frame_format.h"
-#include "session/window.h"
 #include "session_test_support.h"
+#include "state/client.h"
+#include "state/frame_format.h"
+#include "window/blitter_choice.h"
+#include "window/window.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 
 #include "blitters/blitter_table.h"
 #include "blitters/regions.h"
-#include "session/blitter_choice.h"
-#include "session/client.h"
+#include "state/client.h"
+#include "window/blitter_choice.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "input/mouse_region.h"
 #include "input/mouse_state.h"
 #include "link/server_link.h"
-#include "session/client.h"
+#include "state/client.h"
 
 namespace {
 

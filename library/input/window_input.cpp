@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <atomic>
 
-#include "input/key_definitions.h"
-#include "input/mouse_state.h"
 #include "controls/joystick.h"
 #include "controls/pm_keys.h"
+#include "input/key_definitions.h"
+#include "input/mouse_state.h"
 #include "link/server_link.h"
-#include "session/client.h"
+#include "state/client.h"
 
 namespace {
 

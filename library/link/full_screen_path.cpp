@@ -2,11 +2,11 @@
 // and waits while the server copies it; the window underneath keeps following its own region
 // and frame through the window's path, ready for the switch back.
 #include "link/server_link.h"
-#include "session/client.h"
-#include "session/frame_format.h"
-#include "session/mutex_hold.h"
-#include "session/palette.h"
-#include "session/presentation_path.h"
+#include "state/client.h"
+#include "state/frame_format.h"
+#include "state/mutex_hold.h"
+#include "state/palette.h"
+#include "state/presentation_path.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <platform/dos.h>
 
 #include "link/server_link.h"
-#include "session/client.h"
-#include "session/mutex_hold.h"
+#include "state/client.h"
+#include "state/mutex_hold.h"
 
 namespace {
 

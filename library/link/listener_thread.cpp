@@ -5,7 +5,7 @@
 
 #include "input/server_input.h"
 #include "link/server_link.h"
-#include "session/client.h"
+#include "state/client.h"
 
 namespace {
 

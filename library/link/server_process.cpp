@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "link/server_link.h"
-#include "session/client.h"
+#include "state/client.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <mutex>
 
 #include "link/server_link.h"
-#include "session/client.h"
-#include "session/mutex_hold.h"
-#include "session/palette.h"
+#include "state/client.h"
+#include "state/mutex_hold.h"
+#include "state/palette.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <platform/dos.h>
 
 #include "link/server_link.h"
-#include "session/client.h"
-#include "session/session_memory.h"
+#include "state/client.h"
+#include "state/session_memory.h"
 
 namespace {
 

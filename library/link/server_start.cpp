@@ -21,8 +21,8 @@
 #include <initializer_list>
 
 #include "link/server_link.h"
-#include "session/client.h"
-#include "session/mutex_hold.h"
+#include "state/client.h"
+#include "state/mutex_hold.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 
 #include "input/mouse_control.h"
 #include "input/mouse_state.h"
-#include "session/client.h"
+#include "state/client.h"
 
 namespace {
 

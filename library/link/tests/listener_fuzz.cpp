@@ -19,7 +19,7 @@
 #include "input/key_definition_table.h"
 #include "input/mouse_state.h"
 #include "link/server_link.h"
-#include "session/client.h"
+#include "state/client.h"
 
 namespace {
 

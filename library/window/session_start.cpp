@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "controls/joystick.h"
-#include "session/blitter_choice.h"
-#include "session/client.h"
-#include "session/frame_format.h"
-#include "session/palette.h"
-#include "session/session_lifecycle.h"
-#include "session/session_memory.h"
-#include "session/window.h"
+#include "state/client.h"
+#include "state/frame_format.h"
+#include "state/palette.h"
+#include "state/session_memory.h"
+#include "window/blitter_choice.h"
+#include "window/session_lifecycle.h"
+#include "window/window.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The session's blocks in the shared arena.
-#include "session/session_memory.h"
+#include "state/session_memory.h"
 
 #include <platform/dos.h>
 
 #include <cstring>
 #include <vector>
 
-#include "session/client.h"
-#include "session/frame_format.h"
+#include "state/client.h"
+#include "state/frame_format.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 
 #include "blitters/blitter_table.h"
 #include "blitters/unordered_frame_reads.h"
-#include "session/blitter_choice.h"
-#include "session/client.h"
-#include "session/frame_format.h"
-#include "session/mutex_hold.h"
-#include "session/palette.h"
-#include "session/palette_realisation.h"
-#include "session/presentation_path.h"
-#include "session/window.h"
+#include "state/client.h"
+#include "state/frame_format.h"
+#include "state/mutex_hold.h"
+#include "state/palette.h"
+#include "state/palette_realisation.h"
+#include "window/blitter_choice.h"
+#include "window/window.h"
+#include "window/window_paths.h"
 
 namespace {
 

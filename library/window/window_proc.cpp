@@ -5,14 +5,14 @@
 #include <platform/pm.h>
 
 #include "blitters/regions.h"
+#include "controls/joystick.h"
 #include "input/mouse_control.h"
 #include "input/mouse_state.h"
 #include "input/window_input.h"
-#include "controls/joystick.h"
 #include "link/server_link.h"
-#include "session/client.h"
-#include "session/presentation_path.h"
-#include "session/window.h"
+#include "state/client.h"
+#include "state/presentation_path.h"
+#include "window/window.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <platform/pm.h>
 
 #include "link/server_link.h"
-#include "session/client.h"
-#include "session/frame_format.h"
-#include "session/palette.h"
+#include "state/client.h"
+#include "state/frame_format.h"
+#include "state/palette.h"
 
 extern "C" void KVC_setViewPort(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t force) {
     const Viewport old = currentViewport();

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "blitters/unordered_frame_reads.h"
-#include "session/client.h"
-#include "session/frame_format.h"
-#include "session/mutex_hold.h"
-#include "session/palette.h"
-#include "session/window.h"
+#include "state/client.h"
+#include "state/frame_format.h"
+#include "state/mutex_hold.h"
+#include "state/palette.h"
+#include "window/window.h"
 
 namespace {
 

@@ -27,12 +27,10 @@ struct PresentationPath {
     void (*detachFrame)();
 };
 
-// The window's path for the chosen blit routine: DIVE's blitter or the direct blitters.
+// The window's path for the chosen blit routine: DIVE's blitter or the direct blitters. Defined
+// with the window (window/presentation_path.cpp); the full-screen path hands the window's work to
+// it.
 const PresentationPath& windowPath();
 // The path that presents now: the full-screen server while its session is in front, else the
 // window's path.
 const PresentationPath& activePath();
-
-// The two window paths (the full-screen one lives with the server link).
-extern const PresentationPath kDivePath;
-extern const PresentationPath kDirectPath;

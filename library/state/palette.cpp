@@ -1,11 +1,11 @@
 // The palette's one table.
-#include "session/palette.h"
+#include "state/palette.h"
 
 #include <atomic>
 #include <bit>
 #include <cstring>
 
-#include "session/client.h"
+#include "state/client.h"
 
 namespace {
 

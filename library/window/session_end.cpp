@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "controls/joystick.h"
-#include "session/client.h"
-#include "session/session_lifecycle.h"
-#include "session/session_memory.h"
-#include "session/window.h"
+#include "state/client.h"
+#include "state/session_memory.h"
+#include "window/session_lifecycle.h"
+#include "window/window.h"
 
 void waitForDisplayThread(bool quit) {
     TID tid = sharedLoad(mglclient.pmTid);

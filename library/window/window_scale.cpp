@@ -1,9 +1,9 @@
 // The window's size tied to the viewport through a scale in thousandths.
 #include <platform/pm.h>
 
-#include "session/client.h"
-#include "session/frame_format.h"
-#include "session/window.h"
+#include "state/client.h"
+#include "state/frame_format.h"
+#include "window/window.h"
 
 MRESULT sizeChanged(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     const int32_t w = SHORT1FROMMP(mp2);

@@ -8,10 +8,10 @@
 
 #include "blitters/offset_maps.h"
 #include "blitters/regions.h"
-#include "session/client.h"
-#include "session/mutex_hold.h"
-#include "session/presentation_path.h"
-#include "session/window.h"
+#include "state/client.h"
+#include "state/mutex_hold.h"
+#include "state/presentation_path.h"
+#include "window/window.h"
 
 RECTL* visRects = nullptr;
 ULONG rectCapacity = 0;

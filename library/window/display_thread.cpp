@@ -6,9 +6,9 @@
 #include <atomic>
 
 #include "link/server_link.h"
-#include "session/client.h"
-#include "session/window.h"
+#include "state/client.h"
 #include "timing/timing.h"
+#include "window/window.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "session/client.h"
+#include "state/client.h"
 
 ClientState mglclient;
 ClientEvents mglevents;

@@ -4,13 +4,13 @@
 
 #include "controls/joystick.h"
 #include "link/server_link.h"
-#include "session/blitter_choice.h"
-#include "session/client.h"
-#include "session/frame_format.h"
-#include "session/mutex_hold.h"
-#include "session/presentation_path.h"
-#include "session/session_memory.h"
-#include "session/window.h"
+#include "state/client.h"
+#include "state/frame_format.h"
+#include "state/mutex_hold.h"
+#include "state/presentation_path.h"
+#include "state/session_memory.h"
+#include "window/blitter_choice.h"
+#include "window/window.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
 // Which presentation path is in use.
-#include "session/presentation_path.h"
-
 #include "link/server_link.h"
-#include "session/blitter_choice.h"
-#include "session/client.h"
+#include "state/client.h"
+#include "window/blitter_choice.h"
+#include "window/window_paths.h"
 
 const PresentationPath& windowPath() {
     return usingDiveBlitter() ? kDivePath : kDirectPath;

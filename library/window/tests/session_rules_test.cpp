@@ -10,8 +10,8 @@
 #include <random>
 #include <string>
 
-#include "session/frame_format.h"
-#include "session/window.h"
+#include "state/frame_format.h"
+#include "window/window.h"
 
 namespace {
 

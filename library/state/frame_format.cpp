@@ -1,11 +1,11 @@
 // The frame's pixel format and the viewport's clamping.
-#include "session/frame_format.h"
+#include "state/frame_format.h"
 
 #include <platform/dive.h>
 
 #include <algorithm>
 
-#include "session/client.h"
+#include "state/client.h"
 
 bool chooseFrameFourcc(int32_t depth, uint32_t formatFlags, uint32_t* fourcc) {
     const bool bit0 = formatFlags & 1u;

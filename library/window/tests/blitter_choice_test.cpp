@@ -1,7 +1,7 @@
 // The choice of the blit routine on screens set up through the machine settings: which frame
 // formats go through DIVE's blitter, which through a direct blitter, and which find none. The
 // same program runs once per screen (SESSION_TEST_SCREEN names it).
-#include "session/blitter_choice.h"
+#include "window/blitter_choice.h"
 
 #include <gtest/gtest.h>
 #include <platform/dive.h>
@@ -18,7 +18,7 @@
 
 #include "blitters/blitter_table.h"
 #include "blitters/regions.h"
-#include "session/client.h"
+#include "state/client.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The screen's capabilities and the choice of the blit routine.
-#include "session/blitter_choice.h"
+#include "window/blitter_choice.h"
 
 #include <platform/dive.h>
 #include <platform/fourcc.h>
@@ -8,8 +8,8 @@
 
 #include "blitters/blitter_table.h"
 #include "blitters/regions.h"
-#include "session/client.h"
-#include "session/palette.h"
+#include "state/client.h"
+#include "state/palette.h"
 
 ULONG ReportDIVECaps(ULONG buffer) {
     FOURCC formats[512 / sizeof(FOURCC)] = {};

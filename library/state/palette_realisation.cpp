@@ -1,10 +1,10 @@
 // The frame's palette realised on an 8-bit screen.
-#include "session/palette_realisation.h"
+#include "state/palette_realisation.h"
 
 #include <platform/dive.h>
 
-#include "session/client.h"
-#include "session/palette.h"
+#include "state/client.h"
+#include "state/palette.h"
 
 namespace {
 
