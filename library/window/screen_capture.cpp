@@ -100,7 +100,7 @@ std::vector<uint8_t> viewportPixels(const Viewport& v, uint32_t rowBytes) {
 
 }  // namespace
 
-MRESULT captureToClipboard(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+std::optional<MRESULT> captureToClipboard() {
     const HWND client = sharedLoad(mglclient.hwndClient);
     const HAB hab = WinQueryAnchorBlock(client);
     DEVOPENSTRUC open{nullptr, "DISPLAY", nullptr, nullptr, nullptr};
@@ -167,5 +167,5 @@ MRESULT captureToClipboard(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     GpiDestroyPS(ps);
     DevCloseDC(dc);
-    return defaultProcessing(hwnd, msg, mp1, mp2);
+    return std::nullopt;
 }

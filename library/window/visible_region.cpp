@@ -101,19 +101,17 @@ void releaseVisibleRegionStore() {
     rectCapacity = 0;
 }
 
-MRESULT visibleRegionDisabled(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    {
-        // Under the lock: KVC_reinit may be choosing the routine meanwhile.
-        const MutexHold hold(offsetMapsLock);
-        activePath().regionOff();
-    }
-    return defaultProcessing(hwnd, msg, mp1, mp2);
+std::optional<MRESULT> visibleRegionDisabled() {
+    // Under the lock: KVC_reinit may be choosing the routine meanwhile.
+    const MutexHold hold(offsetMapsLock);
+    activePath().regionOff();
+    return std::nullopt;
 }
 
-MRESULT visibleRegionEnabled(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (!sharedLoad(mglclient.hDive)) return defaultProcessing(hwnd, msg, mp1, mp2);
+std::optional<MRESULT> visibleRegionEnabled(HWND hwnd) {
+    if (!sharedLoad(mglclient.hDive)) return std::nullopt;
     const HPS hps = WinGetPS(hwnd);
-    if (!hps) return defaultProcessing(hwnd, msg, mp1, mp2);
+    if (!hps) return std::nullopt;
     switch (followRegion(hwnd, hps)) {
         case RegionOutcome::refused:
             return MRFROMLONG(0xFFFF);
@@ -123,5 +121,5 @@ MRESULT visibleRegionEnabled(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         default:
             break;
     }
-    return defaultProcessing(hwnd, msg, mp1, mp2);
+    return std::nullopt;
 }

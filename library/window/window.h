@@ -3,6 +3,8 @@
 
 #include <platform/pm.h>
 
+#include <optional>
+
 // The display thread: creates the window, runs its message loop and, when the loop ends,
 // tears down DIVE, the window, the timer thread, the semaphores and the log.
 void PMThread(ULONG);
@@ -13,21 +15,22 @@ MRESULT ZentravoPM(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Frame-creation flags for the frame-decoration bits given to KVC_init.
 ULONG frameCreationFlags(ULONG frameFlags);
 
-// Default processing: the client's windowProc when it has one, else PM's default.
-MRESULT defaultProcessing(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-
 // The visible rectangles of the client window (a block in the shared arena, so its address
 // fits DIVE's set-up), room for rectCapacity entries.
 extern RECTL* visRects;
 extern ULONG rectCapacity;
 
-// Branches of the window procedure, each kept beside what it works on.
-MRESULT visibleRegionDisabled(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-MRESULT visibleRegionEnabled(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-MRESULT setScale(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-MRESULT sizeChanged(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Branches of the window procedure, each kept beside what it works on. Each returns the answer
+// when it has handled the message itself, or nothing when the message goes on to default
+// processing (the client's windowProc, else PM's), which only the window procedure calls.
+std::optional<MRESULT> visibleRegionDisabled();
+std::optional<MRESULT> visibleRegionEnabled(HWND hwnd);
+// WM_SET_SCALE: mp1 holds the scale in thousandths, mp2 whether to centre the window.
+std::optional<MRESULT> setScale(MPARAM mp1, MPARAM mp2);
+// WM_SIZE: mp2 holds the new size.
+std::optional<MRESULT> sizeChanged(MPARAM mp2);
 // WM_CAPTURE: the viewport of the frame onto the clipboard as a 24-bit bitmap.
-MRESULT captureToClipboard(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+std::optional<MRESULT> captureToClipboard();
 // Frees every valid region's offset maps and marks none valid; offsetMapsLock is held.
 void discardRegions();
 // Frees the visible rectangles and the regions array; the window is gone.

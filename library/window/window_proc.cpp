@@ -19,7 +19,7 @@ namespace {
 constexpr ULONG kInitialRects = 100;
 const MRESULT kRefused = MRFROMLONG(0xFFFF);
 
-MRESULT created(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+std::optional<MRESULT> created() {
     sharedStore(mglclient.presentReady, 1);
     sharedStore(MGLup, 0);
     validRegions = 0;
@@ -44,22 +44,23 @@ MRESULT created(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     sharedStore(mglclient.hDive, dive);
     if (windowPath().attachFrame() != NO_ERROR) return kRefused;
     sharedStore(mglclient.presentSuspended, 0);
-    return defaultProcessing(hwnd, msg, mp1, mp2);
+    return std::nullopt;
 }
 
-MRESULT paint(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+std::optional<MRESULT> paint() {
     if (!sharedLoad(mglclient.presentSuspended)) windowPath().repaint();
-    return defaultProcessing(hwnd, msg, mp1, mp2);
+    return std::nullopt;
 }
 
-MRESULT present(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (sharedLoad(mglclient.presentSuspended)) return nullptr;
+std::optional<MRESULT> present() {
+    if (sharedLoad(mglclient.presentSuspended)) return MRESULT{nullptr};
     activePath().present();
     if (const HEV sem = sharedLoad(mglclient.presentSem)) DosPostEventSem(sem);
-    return defaultProcessing(hwnd, msg, mp1, mp2);
+    return std::nullopt;
 }
 
-MRESULT close(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+std::optional<MRESULT> close(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    // A close that arrives while one is under way gets PM's default, not the client's.
     if (sharedLoad(shuttingDown)) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     sharedStore(shuttingDown, 1);
     sharedStore(mglclient.presentSuspended, 1);
@@ -68,51 +69,51 @@ MRESULT close(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (mglevents.windowClose) mglevents.windowClose(hwnd);
     Kavrith_closeForShutdown();
     sharedStore(shuttingDown, 0);
-    return defaultProcessing(hwnd, msg, mp1, mp2);
+    return std::nullopt;
 }
 
-}  // namespace
-
-MRESULT defaultProcessing(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (mglevents.windowProc) return mglevents.windowProc(hwnd, msg, mp1, mp2);
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
-
-MRESULT ZentravoPM(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+// The branch for the message: its answer, or nothing for default processing.
+std::optional<MRESULT> branch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
         case WM_CREATE:
-            return created(hwnd, msg, mp1, mp2);
+            return created();
         case WM_SIZE:
-            return sizeChanged(hwnd, msg, mp1, mp2);
+            return sizeChanged(mp2);
         case WM_COMMAND:
             if (mglevents.command) mglevents.command(hwnd, SHORT1FROMMP(mp1));
-            return defaultProcessing(hwnd, msg, mp1, mp2);
+            return std::nullopt;
         case WM_PAINT:
-            return paint(hwnd, msg, mp1, mp2);
+            return paint();
         case WM_CLOSE:
         case WM_QUIT:
             return close(hwnd, msg, mp1, mp2);
         case WM_VRNDISABLED:
-            return visibleRegionDisabled(hwnd, msg, mp1, mp2);
+            return visibleRegionDisabled();
         case WM_VRNENABLED:
-            return visibleRegionEnabled(hwnd, msg, mp1, mp2);
+            return visibleRegionEnabled(hwnd);
         case WM_PRESENT:
-            return present(hwnd, msg, mp1, mp2);
+            return present();
         case WM_TOGGLE_FULLSCREEN:
             Kavrith_toggleFullScreen();
-            return defaultProcessing(hwnd, msg, mp1, mp2);
+            return std::nullopt;
         case WM_SET_SCALE:
-            return setScale(hwnd, msg, mp1, mp2);
+            return setScale(mp1, mp2);
         case WM_CAPTURE:
-            return captureToClipboard(hwnd, msg, mp1, mp2);
+            return captureToClipboard();
         case WM_RECENTER_POINTER:
             recenterPointer();
-            return defaultProcessing(hwnd, msg, mp1, mp2);
-        default: {
+            return std::nullopt;
+        default:
             // Keys, buttons, pointer moves and focus changes: the input module knows which.
-            MRESULT result = nullptr;
-            if (windowInputMessage(hwnd, msg, mp1, mp2, &result)) return result;
-            return defaultProcessing(hwnd, msg, mp1, mp2);
-        }
+            return windowInputMessage(msg, mp1, mp2);
     }
+}
+
+}  // namespace
+
+MRESULT ZentravoPM(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (const std::optional<MRESULT> answer = branch(hwnd, msg, mp1, mp2)) return *answer;
+    // Default processing: the client's windowProc when it has one, else PM's default.
+    if (mglevents.windowProc) return mglevents.windowProc(hwnd, msg, mp1, mp2);
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }

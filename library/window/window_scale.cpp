@@ -5,7 +5,7 @@
 #include "state/frame_format.h"
 #include "window/window.h"
 
-MRESULT sizeChanged(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+std::optional<MRESULT> sizeChanged(MPARAM mp2) {
     const int32_t w = SHORT1FROMMP(mp2);
     const int32_t h = SHORT2FROMMP(mp2);
     const Viewport v = currentViewport();
@@ -15,10 +15,10 @@ MRESULT sizeChanged(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     // when the top row lies below the frame, and then the scale is left as it was.
     if (viewWidth > 0) sharedStore(xscale, w * 1000 / viewWidth);
     if (viewHeight > 0) sharedStore(yscale, h * 1000 / viewHeight);
-    return defaultProcessing(hwnd, msg, mp1, mp2);
+    return std::nullopt;
 }
 
-MRESULT setScale(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+std::optional<MRESULT> setScale(MPARAM mp1, MPARAM mp2) {
     const int32_t sx = SHORT1FROMMP(mp1);
     const int32_t sy = SHORT2FROMMP(mp1);
     const HWND frame = sharedLoad(mglclient.hwndFrame);
@@ -54,5 +54,5 @@ MRESULT setScale(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinSetWindowPos(frame, 0, pos.x, desktop.yBottom + 49 - fh, 0, 0, SWP_MOVE);
     }
     WinPostMsg(client, WM_VRNENABLED, nullptr, nullptr);
-    return defaultProcessing(hwnd, msg, mp1, mp2);
+    return std::nullopt;
 }
