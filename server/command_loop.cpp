@@ -7,28 +7,44 @@
 
 #include <cstdint>
 
-#include "fault_hook.h"
 #include "process_liveness.h"
 #include "requests.h"
 #include "server_log.h"
+#include "steps.h"
 
 namespace kavrith {
 namespace {
 
 struct RequestKind {
+    uint32_t code;
     void (*handle)(CommandLoop&, const Request&);
     // The data word must be the record of a connected client: every code but KAVRITH_INIT (which
     // maps the record) and KAVRITH_POLL_INPUT (whose data word is 0).
     bool needsClient;
 };
 
+// Indexed by the request code: each row names its code, and the build checks it sits there.
 constexpr RequestKind kRequests[] = {
-    {handleInit, false},          {handleClose, true},        {handleSetMode, true},
-    {handleDestroyDisplay, true}, {handleAttachBuffer, true}, {handleDetachBuffer, true},
-    {handleBlit, true},           {handleStretchBlit, true},  {handlePollInput, false},
-    {handleSetPalette, true},     {handleSetMousePos, true},
+    {KAVRITH_INIT, handleInit, false},
+    {KAVRITH_CLOSE, handleClose, true},
+    {KAVRITH_SET_MODE, handleSetMode, true},
+    {KAVRITH_DESTROY_DISPLAY, handleDestroyDisplay, true},
+    {KAVRITH_ATTACH_BUFFER, handleAttachBuffer, true},
+    {KAVRITH_DETACH_BUFFER, handleDetachBuffer, true},
+    {KAVRITH_BLIT, handleBlit, true},
+    {KAVRITH_STRETCH_BLIT, handleStretchBlit, true},
+    {KAVRITH_POLL_INPUT, handlePollInput, false},
+    {KAVRITH_SET_PALETTE, handleSetPalette, true},
+    {KAVRITH_SET_MOUSE_POS, handleSetMousePos, true},
 };
 static_assert(std::size(kRequests) == KAVRITH_SET_MOUSE_POS + 1);
+
+constexpr bool eachRowAtItsCode() {
+    for (size_t i = 0; i < std::size(kRequests); ++i)
+        if (kRequests[i].code != i) return false;
+    return true;
+}
+static_assert(eachRowAtItsCode(), "a request row is not at the index of its code");
 
 // How often a server with nothing to do looks for clients that went away without closing.
 constexpr ULONG kClientCheckMs = 500;
@@ -109,7 +125,7 @@ void carryOut(CommandLoop& loop, ULONG code, uint32_t dataWord) {
         loop.running = false;
         return;
     }
-    reachStep(requestStepName(code));
+    reachRequest(code);
     const RequestKind& kind = kRequests[code];
     Request request;
     request.code = code;

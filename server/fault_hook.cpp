@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "steps.h"
+
 namespace kavrith {
 namespace {
 
@@ -47,12 +49,26 @@ const char* requestStepName(uint32_t code) {
     return code < std::size(kStepNames) ? kStepNames[code] : "";
 }
 
+namespace {
+
+// Counts the step and raises the configured signal when its occurrence is reached. Reads the
+// setting from the environment once.
 void reachStep(const char* step) {
     // Only the command loop's thread reaches steps, so the count needs no lock.
     static const FaultHook hook = parseFaultHook(std::getenv("KAVRITH_TEST_FAULT"));
     static int reached = 0;
     if (hook.step.empty() || hook.step != step) return;
     if (++reached == hook.occurrence) raise(hook.signal);
+}
+
+}  // namespace
+
+void reachStart() {
+    reachStep("start");
+}
+
+void reachRequest(uint32_t code) {
+    reachStep(requestStepName(code));
 }
 
 }  // namespace kavrith

@@ -1,5 +1,6 @@
-// A test-only setting that makes kavrith stop or kill itself when it reaches a named step, so
-// that the library's handling of a server that hangs or dies at that step can be tested.
+// The test build's step points (steps.h): a setting that makes that kavrith stop or kill itself
+// when it reaches a named step, so that the library's handling of a server that hangs or dies at
+// that step can be tested. The installed kavrith is linked without it and never reads the setting.
 //
 // KAVRITH_TEST_FAULT=<step>[@<n>]:<stop|kill>: at the n-th time (default the first) the server
 // reaches <step> it raises SIGSTOP or SIGKILL on itself. The steps are "start" (before the command
@@ -24,9 +25,5 @@ FaultHook parseFaultHook(const char* text);
 
 // The step name of a request code ("blit" for KAVRITH_BLIT), or "" for an unknown code.
 const char* requestStepName(uint32_t code);
-
-// Counts the step and raises the configured signal when its occurrence is reached. Reads the
-// setting from the environment once.
-void reachStep(const char* step);
 
 }  // namespace kavrith

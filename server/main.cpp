@@ -5,8 +5,8 @@
 #include <zentravo/program_options.h>
 
 #include "command_loop.h"
-#include "fault_hook.h"
 #include "server_log.h"
+#include "steps.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
         status >= 0)
         return status;
     openLog();
-    reachStep("start");
+    reachStart();
     HQUEUE commandQueue = 0;
     APIRET rc = DosCreateQueue(&commandQueue, QUE_FIFO, KAVRITH_COMMAND_QUEUE);
     if (rc == ERROR_QUE_DUPLICATE) {

@@ -1,4 +1,4 @@
-// The binary semaphore behind mode_switching_mux.
+// The binary semaphore that holds mode work back while the session is in the background.
 #include "mode_switch_lock.h"
 
 namespace kavrith {

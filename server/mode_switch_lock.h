@@ -1,4 +1,4 @@
-// mode_switching_mux: keeps mode work (KAVRITH_SET_MODE, KAVRITH_DESTROY_DISPLAY, KAVRITH_CLOSE)
+// The lock that keeps mode work (KAVRITH_SET_MODE, KAVRITH_DESTROY_DISPLAY, KAVRITH_CLOSE)
 // out of the time the server's session is in the background. The switch callback takes it when
 // the session leaves and gives it back when the session returns, and MGL may make those two calls
 // on different threads, so this is a binary semaphore that any thread may release, not a mutex

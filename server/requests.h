@@ -2,21 +2,29 @@
 #pragma once
 
 #include <kavrith/protocol.h>
+#include <platform/mgl.h>
 
 #include <cstdint>
 
 #include "buffer_contexts.h"
 #include "client_table.h"
 #include "palette_loader.h"
+#include "switch_state.h"
 
 namespace kavrith {
 
+// Everything but `switched` is the command loop's thread's alone.
 struct CommandLoop {
     bool running = true;
     int clientCount = 0;            // successful KAVRITH_INITs less KAVRITH_CLOSEs
     PaletteBytes lastPalette = {};  // the palette loaded last, all zero at start
+    bool refreshPalette = false;    // the next KAVRITH_SET_PALETTE loads every entry
+    MGLDC* display = nullptr;       // the current full-screen mode's context; null = none
+    event_t event{};                // the record EVT_getNext fills
+    uint32_t buttons = 0;           // the buttons held as forwarded to clients (bits 1, 2, 4)
     ClientTable clients;
     BufferContexts buffers;
+    SwitchState& switched = switchState;  // shared with the switch notifier
 };
 
 // One request: its code, the data word, and for codes that name a record the record (mapped by

@@ -4,7 +4,6 @@
 
 #include "requests.h"
 #include "server_log.h"
-#include "server_state.h"
 
 namespace kavrith {
 namespace {
@@ -26,17 +25,17 @@ MGLDC* sourceOf(CommandLoop& loop, const Request& request, uint32_t handle) {
 void handleBlit(CommandLoop& loop, const Request& request) {
     const Kavrith_blitView blit = snapshot(request.record->blit);
     MGLDC* source = sourceOf(loop, request, blit.bufferDC);
-    if (source && mglhdc)
-        MGL_bitBltCoord(mglhdc, source, blit.srcLeft, blit.srcTop, blit.srcRight, blit.srcBottom,
-                        blit.dstLeft, blit.dstTop, MGL_REPLACE_MODE);
+    if (source && loop.display)
+        MGL_bitBltCoord(loop.display, source, blit.srcLeft, blit.srcTop, blit.srcRight,
+                        blit.srcBottom, blit.dstLeft, blit.dstTop, MGL_REPLACE_MODE);
     answer(request);
 }
 
 void handleStretchBlit(CommandLoop& loop, const Request& request) {
     const Kavrith_blitView blit = snapshot(request.record->blit);
     MGLDC* source = sourceOf(loop, request, blit.bufferDC);
-    if (source && mglhdc)
-        MGL_stretchBltCoord(mglhdc, source, blit.srcLeft, blit.srcTop, blit.srcRight,
+    if (source && loop.display)
+        MGL_stretchBltCoord(loop.display, source, blit.srcLeft, blit.srcTop, blit.srcRight,
                             blit.srcBottom, blit.dstLeft, blit.dstTop, blit.dstRight,
                             blit.dstBottom, MGL_REPLACE_MODE);
     answer(request);

@@ -5,7 +5,6 @@
 #include "buffer_format.h"
 #include "requests.h"
 #include "server_log.h"
-#include "server_state.h"
 #include "shared_mappings.h"
 
 namespace kavrith {

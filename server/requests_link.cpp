@@ -2,6 +2,7 @@
 // gets.
 #include <platform/dos.h>
 #include <platform/mgl.h>
+#include <zentravo/scope_exit.h>
 
 #include <cstdio>
 #include <cstring>
@@ -9,7 +10,6 @@
 #include "notifications.h"
 #include "requests.h"
 #include "server_log.h"
-#include "server_state.h"
 #include "shared_mappings.h"
 
 namespace kavrith {
@@ -46,23 +46,24 @@ enum class Wait { forFront, never };
 // mode switches take. With Wait::never it does not wait for that lock: while the session is in
 // the background its switch-away holds the lock until the session is back in front, which may
 // never happen, and the display is given back in the background then.
-void releaseDisplay(Wait wait = Wait::forFront) {
+void releaseDisplay(CommandLoop& loop, Wait wait = Wait::forFront) {
+    ModeSwitchLock& modeLock = loop.switched.modeLock;
     bool held = true;
     if (wait == Wait::forFront)
-        mode_switching_mux.request();
+        modeLock.request();
     else
-        held = mode_switching_mux.tryRequest();
-    if (mglhdc) MGL_destroyDC(mglhdc);
-    mglhdc = nullptr;
+        held = modeLock.tryRequest();
+    if (loop.display) MGL_destroyDC(loop.display);
+    loop.display = nullptr;
     raisePriority();
     MGL_exit();
     regularPriority();
-    if (held) mode_switching_mux.release();
+    if (held) modeLock.release();
 }
 
 // KAVRITH_CLOSE, and the close of a client that has gone.
 void closeLink(CommandLoop& loop, const Request& request, Wait wait) {
-    releaseDisplay(wait);
+    releaseDisplay(loop, wait);
     logLine("Shutdown received!\n");
 
     // Frame buffers the client never detached go with it.
@@ -75,7 +76,7 @@ void closeLink(CommandLoop& loop, const Request& request, Wait wait) {
     DosCloseQueue(link.notifyQueue);
     DosPostEventSem(link.replySem);
     DosCloseEventSem(link.replySem);
-    mode_switching_mux.close();
+    loop.switched.modeLock.close();
 
     if (--loop.clientCount <= 0) loop.running = false;
     unmapShared(request.address);
@@ -87,8 +88,8 @@ void closeLink(CommandLoop& loop, const Request& request, Wait wait) {
 // buffers stay attached to the record.
 void releaseEarlierInit(CommandLoop& loop, const ClientLink& earlier) {
     const ClientLink link = earlier;
-    releaseDisplay();
-    mode_switching_mux.close();
+    releaseDisplay(loop);
+    loop.switched.modeLock.close();
     loop.clients.remove(link.record);
     DosCloseQueue(link.notifyQueue);
     DosCloseEventSem(link.replySem);
@@ -106,7 +107,7 @@ void answer(const Request& request) {
 void handleInit(CommandLoop& loop, const Request& request) {
     if (const ClientLink* earlier = loop.clients.find(request.address))
         releaseEarlierInit(loop, *earlier);
-    mglhdc = nullptr;  // a display context of an earlier client is left as it is
+    loop.display = nullptr;  // a display context of an earlier client is left as it is
     logLine("Init received!  Shared data at %lx\n", static_cast<unsigned long>(request.address));
     APIRET rc = mapShared(request.address, sizeof(Kavrith_packet));
     if (rc) {
@@ -118,14 +119,24 @@ void handleInit(CommandLoop& loop, const Request& request) {
     const Name queueName = nameFrom(record->init.listenerQueueName);
 
     ClientLink link{request.address, 0, 0, 0};
-    rc = DosOpenEventSem(semName.text, &link.replySem);
+    // A step that fails from here on gives back what the earlier ones took: the record is marked
+    // failed before the client is woken (once its semaphore is open), then the mapping goes.
+    zentravo::ScopeExit undo([&] {
+        markInitFailed(record);
+        if (link.replySem) {
+            DosPostEventSem(link.replySem);
+            DosCloseEventSem(link.replySem);
+        }
+        unmapShared(request.address);
+    });
+    HEV replySem = 0;
+    rc = DosOpenEventSem(semName.text, &replySem);
     if (rc) {
         logLine("Server could not open the client's event semaphore!  Error %ld.\n",
                 static_cast<long>(rc));
-        markInitFailed(record);
-        unmapShared(request.address);
         return;
     }
+    link.replySem = replySem;
     record->replySem = link.replySem;
     logLine("Client wakeup semaphore %s was opened successfully.\n", semName.text);
 
@@ -133,39 +144,30 @@ void handleInit(CommandLoop& loop, const Request& request) {
     if (rc) {
         logLine("Server could not open the client's listener queue!  Error %ld.\n",
                 static_cast<long>(rc));
-        markInitFailed(record);
-        DosPostEventSem(link.replySem);
-        DosCloseEventSem(link.replySem);
-        unmapShared(request.address);
         return;
     }
     record->notifyQueue = link.notifyQueue;
     logLine("Client queue %s has been opened.\n", queueName.text);
-    VideoSwitcherNotificationQueue.store(link.notifyQueue);
+    loop.switched.notifyQueue.store(link.notifyQueue);
 
     raisePriority();
-    if (!MGL_init(".", nullptr)) {
-        MGL_fatalError(MGL_errorMsg(MGL_result()));
-        markInitFailed(record);
-        DosPostEventSem(link.replySem);
-        DosCloseEventSem(link.replySem);
-        unmapShared(request.address);
-        regularPriority();
-        return;
-    }
+    const bool mglReady = MGL_init(".", nullptr);
+    if (!mglReady) MGL_fatalError(MGL_errorMsg(MGL_result()));
     regularPriority();
+    if (!mglReady) return;
+    undo.dismiss();
     logLine("MGL_init succeeded.\n");
     MGL_checkIdentityPalette(0);
     ++loop.clientCount;
     loop.clients.add(link);
-    allowMGLAPI.store(true);
+    loop.switched.inFront.store(true);
 
-    rc = notifyClient(VideoSwitcherNotificationQueue.load(), KAVRITH_NOTIFY_SWITCH, 1);
+    rc = notifyClient(loop.switched.notifyQueue.load(), KAVRITH_NOTIFY_SWITCH, 1);
     if (rc)
         std::snprintf(record->init.listenerQueueName, kKavrithNameSize, "rc = %d",
                       static_cast<int>(rc));
     // The lock is ours and cannot fail to exist, so there is no creation error to log.
-    mode_switching_mux.create();
+    loop.switched.modeLock.create();
     DosPostEventSem(link.replySem);
 }
 

@@ -3,7 +3,6 @@
 
 #include "requests.h"
 #include "server_log.h"
-#include "server_state.h"
 #include "video_switcher.h"
 
 namespace kavrith {
@@ -16,14 +15,14 @@ int switchCallback(MGLDC* dc, int flags) {
 
 }  // namespace
 
-void handleSetMode(CommandLoop&, const Request& request) {
+void handleSetMode(CommandLoop& loop, const Request& request) {
     const Kavrith_modeView mode = snapshot(request.record->mode);
     logLine("Received request to init video mode (%dx%d %dbpp).\n", mode.modeWidth, mode.modeHeight,
             mode.modeDepth);
-    mode_switching_mux.request();
-    if (mglhdc) {
+    loop.switched.modeLock.request();
+    if (loop.display) {
         logLine("Destroying old video mode context.\n");
-        MGL_destroyDC(mglhdc);
+        MGL_destroyDC(loop.display);
     }
     if (mode.modeFlags & KAVRITH_MODE_CUSTOM) {
         MGL_addCustomMode(mode.modeWidth, mode.modeHeight, mode.modeDepth);
@@ -32,17 +31,17 @@ void handleSetMode(CommandLoop&, const Request& request) {
     logLine("Attempting to find the mode.\n");
     request.record->mode.modeFlags = 0;
     const int number = MGL_findMode(mode.modeWidth, mode.modeHeight, mode.modeDepth);
-    mglhdc = nullptr;
+    loop.display = nullptr;
     if (number == -1) {
         logLine("Couldn't find mode %d x %d %dbpp.\n", mode.modeWidth, mode.modeHeight,
                 mode.modeDepth);
         answer(request);
-        mode_switching_mux.release();
+        loop.switched.modeLock.release();
         return;
     }
     logLine("Mode was found.  Attempting to create display.\n");
-    mglhdc = MGL_createDisplayDC(number, 1, -1);
-    if (mglhdc) {
+    loop.display = MGL_createDisplayDC(number, 1, -1);
+    if (loop.display) {
         request.record->mode.modeFlags = KAVRITH_MODE_SET;
         logLine("Display created.\n");
         logLine("Setting video mode switch callback and waking up client.\n");
@@ -51,17 +50,17 @@ void handleSetMode(CommandLoop&, const Request& request) {
         logLine("Display creation failed.  Reason reported by MGL:\n==> %s\nWaking up client.\n",
                 MGL_errorMsg(MGL_result()));
     }
-    needPaletteRefresh = true;
-    mode_switching_mux.release();
+    loop.refreshPalette = true;
+    loop.switched.modeLock.release();
     answer(request);
     logLine("Done with video mode init.\n");
 }
 
-void handleDestroyDisplay(CommandLoop&, const Request& request) {
-    mode_switching_mux.request();
-    if (mglhdc) MGL_destroyDC(mglhdc);
-    mglhdc = nullptr;
-    mode_switching_mux.release();
+void handleDestroyDisplay(CommandLoop& loop, const Request& request) {
+    loop.switched.modeLock.request();
+    if (loop.display) MGL_destroyDC(loop.display);
+    loop.display = nullptr;
+    loop.switched.modeLock.release();
     answer(request);
 }
 

@@ -3,24 +3,23 @@
 
 #include "notifications.h"
 #include "server_log.h"
-#include "server_state.h"
+#include "switch_state.h"
 
 namespace kavrith {
 
 int VideoSwitcher(MGLDC*, int flags) {
     const bool front = flags == MGL_REACTIVATE;
-    allowMGLAPI.store(front);
-    APIRET rc =
-        notifyClient(VideoSwitcherNotificationQueue.load(), KAVRITH_NOTIFY_SWITCH, front ? 1 : 0);
+    switchState.inFront.store(front);
+    APIRET rc = notifyClient(switchState.notifyQueue.load(), KAVRITH_NOTIFY_SWITCH, front ? 1 : 0);
     if (rc) logLine("Error %d writing to client notification queue.\n", static_cast<int>(rc));
     logLine("Video switch notification (%d) sent.\n", front ? 1 : 0);
     if (front) {
-        mode_switching_mux.release();
+        switchState.modeLock.release();
         return 1;
     }
     // Waits while the command loop is inside mode work; from here until the session is back,
     // that work waits instead.
-    mode_switching_mux.request();
+    switchState.modeLock.request();
     return 0;
 }
 

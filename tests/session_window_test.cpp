@@ -13,11 +13,11 @@
 
 #include "blitters/blitter_table.h"
 #include "blitters/regions.h"
-#include "session/blitter_choice.h"
-#include "session/client.h"
-#include "session/frame_format.h"
-#include "session/window.h"
 #include "session_test_support.h"
+#include "state/client.h"
+#include "state/frame_format.h"
+#include "window/blitter_choice.h"
+#include "window/window.h"
 
 namespace {
 
@@ -410,9 +410,9 @@ TEST_F(Session, PresentSemCountsCarriedOutPresents) {
 
     // Suspended: nothing is shown and nothing posted.
     sharedStore(cs().presentSuspended, 1);
-    DosRequestMutexSem(offsetmapmux, SEM_INDEFINITE_WAIT);
+    DosRequestMutexSem(offsetMapsLock, SEM_INDEFINITE_WAIT);
     drawNamedFrame(kDivePath, 3);
-    DosReleaseMutexSem(offsetmapmux);
+    DosReleaseMutexSem(offsetMapsLock);
     EXPECT_EQ(WinSendMsg(cs().hwndClient, WM_PRESENT, nullptr, nullptr), nullptr);
     DosQueryEventSem(sem_, &count);
     EXPECT_EQ(count, 5u);
@@ -524,9 +524,9 @@ TEST_F(Session, ReinitSwapsTheFrame) {
     EXPECT_EQ(g, 20);
     EXPECT_EQ(b, 10);
     ASSERT_TRUE(settle());
-    DosRequestMutexSem(offsetmapmux, SEM_INDEFINITE_WAIT);
+    DosRequestMutexSem(offsetMapsLock, SEM_INDEFINITE_WAIT);
     std::memset(cs().frameBuffer, 7, 200 * 150);
-    DosReleaseMutexSem(offsetmapmux);
+    DosReleaseMutexSem(offsetMapsLock);
     ASSERT_TRUE(settle());
     EXPECT_EQ(cs().paletteChanged, 0u);
     EXPECT_EQ(grab().word(100, 75), 10u | 20u << 8 | 44u << 16);

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "session/client.h"
+#include "state/client.h"
 
 namespace {
 

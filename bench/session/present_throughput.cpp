@@ -22,8 +22,8 @@
 
 #include "blitters/blitter_table.h"
 #include "blitters/regions.h"
-#include "session/blitter_choice.h"
-#include "session/client.h"
+#include "state/client.h"
+#include "window/blitter_choice.h"
 
 namespace {
 
@@ -107,12 +107,12 @@ void blitCase(benchmark::State& state, Config c) {
         return;
     }
     timed(state, "blit " + c.name(), [] {
-        DosRequestMutexSem(offsetmapmux, SEM_INDEFINITE_WAIT);
+        DosRequestMutexSem(offsetMapsLock, SEM_INDEFINITE_WAIT);
         if (usingDiveBlitter())
             DiveBlitRoutine(0);
         else
             for (int32_t i = 0; i < validRegions; ++i) DiveBlitRoutine(i);
-        DosReleaseMutexSem(offsetmapmux);
+        DosReleaseMutexSem(offsetMapsLock);
     });
 }
 

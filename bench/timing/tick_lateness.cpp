@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "session/client.h"
+#include "state/client.h"
 #include "timing/timing.h"
 #include "zentravo.h"
 

@@ -9,8 +9,8 @@
 
 #include "blitters/direct_blitters.h"
 #include "blitters/regions.h"
-#include "session/client.h"
-#include "session/palette.h"
+#include "state/client.h"
+#include "state/palette.h"
 
 namespace {
 

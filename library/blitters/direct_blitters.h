@@ -5,7 +5,7 @@
 //
 // blit::blitXToY draws the rectangle of one context and reads nothing else. DirectBlitXToY is
 // the routine the blitter table and DiveBlitRoutine hold: it draws entry index of regions on the
-// session's screen (called with offsetmapmux held), bracketing the blit with
+// session's screen (called with offsetMapsLock held), bracketing the blit with
 // DiveAcquireFrameBuffer and DiveDeacquireFrameBuffer, and returns the latter's result, or the
 // blit's error.
 #pragma once

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "blitters/region_clip.h"
-#include "session/client.h"
+#include "state/client.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The visible rectangles that the direct blitters draw, one BlitRegion per rectangle, and the
 // scratch line they share. The window procedure fills them when the visible region changes,
-// holding offsetmapmux; the blitters read them under the same lock.
+// holding offsetMapsLock; the blitters read them under the same lock.
 #pragma once
 
 #include <cstddef>

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "session/client.h"
+#include "state/client.h"
 
 HFILE hEJoy = 0;
 uint32_t enhanced_joystick_interface = 0;

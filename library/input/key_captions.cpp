@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cstdio>
 
-#include "controls/pm_keys.h"
 #include "key_dialogs.h"
+#include "controls/pm_keys.h"
 
 uint8_t editKey = 0;
 uint8_t pickedKey = 0;

@@ -8,7 +8,7 @@
 
 #include "input/key_definition_table.h"
 #include "input/key_definition_value.h"
-#include "session/client.h"
+#include "state/client.h"
 
 namespace {
 

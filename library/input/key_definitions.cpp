@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "input/key_definition_table.h"
-#include "session/client.h"
+#include "state/client.h"
 
 KeyDef keyDefs[KEYDEF_KEYS];
 std::mutex keyDefsMutex;

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "session/client.h"
+#include "state/client.h"
 
 // Template ids in the library's resources; both dialogs' windows have the id 100.
 inline constexpr ULONG kKeyboardPictureTemplate = 100;

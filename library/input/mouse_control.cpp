@@ -9,8 +9,8 @@
 
 #include "input/mouse_region.h"
 #include "input/mouse_state.h"
-#include "link/link.h"
-#include "session/client.h"
+#include "link/server_link.h"
+#include "state/client.h"
 
 namespace {
 

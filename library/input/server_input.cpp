@@ -7,7 +7,7 @@
 #include "input/key_definitions.h"
 #include "input/mouse_state.h"
 #include "kavrith/protocol.h"
-#include "session/client.h"
+#include "state/client.h"
 
 namespace {
 

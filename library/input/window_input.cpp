@@ -12,8 +12,8 @@
 #include "controls/pm_keys.h"
 #include "input/key_definitions.h"
 #include "input/mouse_state.h"
-#include "link/link.h"
-#include "session/client.h"
+#include "link/server_link.h"
+#include "state/client.h"
 
 namespace {
 
@@ -92,42 +92,40 @@ void reportPointer() {
     mouseMoved = 0;
 }
 
+// The buttons' messages and the input each reports: kind, then the button's number.
+struct ButtonMessage {
+    ULONG msg;
+    int32_t kind;
+    int32_t number;
+};
+constexpr ButtonMessage kButtonMessages[] = {
+    {WM_BUTTON1DOWN, INPUT_BUTTON_DOWN, 1}, {WM_BUTTON2DOWN, INPUT_BUTTON_DOWN, 2},
+    {WM_BUTTON3DOWN, INPUT_BUTTON_DOWN, 3}, {WM_BUTTON1UP, INPUT_BUTTON_UP, 1},
+    {WM_BUTTON2UP, INPUT_BUTTON_UP, 2},     {WM_BUTTON3UP, INPUT_BUTTON_UP, 3},
+};
+
 }  // namespace
 
-bool windowInputMessage(HWND, ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* result) {
+std::optional<MRESULT> windowInputMessage(ULONG msg, MPARAM mp1, MPARAM mp2) {
+    for (const ButtonMessage& button : kButtonMessages)
+        if (button.msg == msg) {
+            callInputEvent(button.kind, button.number, 0);
+            return std::nullopt;
+        }
     switch (msg) {
         case WM_CHAR:
             keyMessage(mp1);
-            return false;
-        case WM_BUTTON1DOWN:
-            callInputEvent(INPUT_BUTTON_DOWN, 1, 0);
-            return false;
-        case WM_BUTTON2DOWN:
-            callInputEvent(INPUT_BUTTON_DOWN, 2, 0);
-            return false;
-        case WM_BUTTON3DOWN:
-            callInputEvent(INPUT_BUTTON_DOWN, 3, 0);
-            return false;
-        case WM_BUTTON1UP:
-            callInputEvent(INPUT_BUTTON_UP, 1, 0);
-            return false;
-        case WM_BUTTON2UP:
-            callInputEvent(INPUT_BUTTON_UP, 2, 0);
-            return false;
-        case WM_BUTTON3UP:
-            callInputEvent(INPUT_BUTTON_UP, 3, 0);
-            return false;
+            return std::nullopt;
         case WM_MOUSEMOVE:
-            if (!mouseGrab.load()) return false;  // the default shows the normal pointer
+            if (!mouseGrab.load()) return std::nullopt;  // the default shows the normal pointer
             mouseMoved = 1;
             WinSetPointer(HWND_DESKTOP, 0);
-            *result = nullptr;
-            return true;
+            return MRESULT{nullptr};
         case WM_FOCUSCHANGE:
             focusMessage(mp2);
-            return false;
+            return std::nullopt;
         default:
-            return false;
+            return std::nullopt;
     }
 }
 

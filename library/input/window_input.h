@@ -3,7 +3,9 @@
 
 #include <platform/pm.h>
 
-// Handles an input message of the client window. Returns true, with *result set, when the
-// message must not get default processing; false when the window procedure goes on to it (also
-// for messages that are not input).
-bool windowInputMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* result);
+#include <optional>
+
+// Handles an input message of the client window. Returns the answer when the message must not
+// get default processing; nothing when the window procedure goes on to it (also for messages
+// that are not input).
+std::optional<MRESULT> windowInputMessage(ULONG msg, MPARAM mp1, MPARAM mp2);

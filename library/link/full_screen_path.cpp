@@ -1,12 +1,12 @@
 // The full-screen path: a present puts the viewport and its place on the mode into the record
 // and waits while the server copies it; the window underneath keeps following its own region
 // and frame through the window's path, ready for the switch back.
-#include "link/link.h"
-#include "session/client.h"
-#include "session/frame_format.h"
-#include "session/mutex_hold.h"
-#include "session/palette.h"
-#include "session/presentation_path.h"
+#include "link/server_link.h"
+#include "state/client.h"
+#include "state/frame_format.h"
+#include "state/mutex_hold.h"
+#include "state/palette.h"
+#include "state/presentation_path.h"
 
 namespace {
 

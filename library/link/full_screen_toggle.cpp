@@ -2,9 +2,9 @@
 // the close.
 #include <platform/dos.h>
 
-#include "link/link.h"
-#include "session/client.h"
-#include "session/mutex_hold.h"
+#include "link/server_link.h"
+#include "state/client.h"
+#include "state/mutex_hold.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <platform/pm.h>
 
 #include "input/server_input.h"
-#include "link/link.h"
-#include "session/client.h"
+#include "link/server_link.h"
+#include "state/client.h"
 
 namespace {
 

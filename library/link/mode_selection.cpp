@@ -3,10 +3,10 @@
 #include <platform/dive.h>
 #include <platform/dos.h>
 
-#include "link/link.h"
-#include "session/client.h"
-#include "session/frame_format.h"
-#include "session/mutex_hold.h"
+#include "link/server_link.h"
+#include "state/client.h"
+#include "state/frame_format.h"
+#include "state/mutex_hold.h"
 
 namespace {
 

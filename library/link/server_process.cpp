@@ -7,8 +7,8 @@
 #include <mutex>
 #include <utility>
 
-#include "link/link.h"
-#include "session/client.h"
+#include "link/server_link.h"
+#include "state/client.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "link/link.h"
+#include "link/server_link.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "link/link.h"
-#include "session/client.h"
-#include "session/mutex_hold.h"
-#include "session/palette.h"
+#include "link/server_link.h"
+#include "state/client.h"
+#include "state/mutex_hold.h"
+#include "state/palette.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // that failed or whose start failed.
 #include <platform/dos.h>
 
-#include "link/link.h"
-#include "session/client.h"
-#include "session/session_memory.h"
+#include "link/server_link.h"
+#include "state/client.h"
+#include "state/session_memory.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "link/link.h"
-#include "session/client.h"
-#include "session/mutex_hold.h"
+#include "link/server_link.h"
+#include "state/client.h"
+#include "state/mutex_hold.h"
 
 namespace {
 

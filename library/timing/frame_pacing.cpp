@@ -6,7 +6,7 @@
 #include <climits>
 
 #include "input/key_definitions.h"
-#include "session/client.h"
+#include "state/client.h"
 #include "timing/timing.h"
 #include "zentravo.h"
 

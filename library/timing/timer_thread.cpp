@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "session/client.h"
+#include "state/client.h"
 #include "timing/timing.h"
 #include "zentravo.h"
 

@@ -3,7 +3,7 @@
 #include <platform/devices.h>
 #include <platform/dos.h>
 
-#include "session/client.h"
+#include "state/client.h"
 #include "timing/timing.h"
 #include "zentravo.h"
 

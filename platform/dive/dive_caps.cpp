@@ -10,7 +10,8 @@ using namespace platform;
 
 namespace {
 
-// The capability record up to and including pFormatData as the original 32-bit layout has it.
+// The shortest capability record accepted: its fields up to and including pFormatData as a 32-bit
+// program lays them out (4-byte pointers), so the length such a program passes is enough.
 inline constexpr ULONG kCapsLength = 56;
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zentravo/scope_exit.h>
 
 #include <cctype>
 #include <cerrno>
@@ -18,10 +19,11 @@
 
 #include "internal/wait.h"
 #include "machine_attachment.h"
-#include "scope_exit.h"
 
 namespace platform {
 namespace {}  // namespace
+
+using zentravo::ScopeExit;
 
 Attachment& attachment() {
     static Attachment* a = new Attachment;  // lives until the process ends

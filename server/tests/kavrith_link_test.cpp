@@ -55,6 +55,23 @@ TEST_F(ServerLink, SecondInitOfTheSameRecordStaysOneClient) {
     EXPECT_TRUE(logHas("Last client has exitted."));
 }
 
+// A KAVRITH_INIT that fails half-way (the client's listener queue is gone) is answered with the
+// record marked failed, and leaves nothing counted: the next client's close ends the server.
+TEST_F(ServerLink, AnInitThatFailsHalfWayIsAnsweredAndNotCounted) {
+    client.closeListener();
+    ASSERT_TRUE(client.request(KAVRITH_INIT)) << "the client is woken although the init failed";
+    EXPECT_EQ(client.record().notifyQueue, 0u);
+    EXPECT_EQ(client.record().init.listenerQueueName[0], '\0');
+    EXPECT_TRUE(logHas("Server could not open the client's listener queue!"));
+    EXPECT_EQ(client.surplusPosts(), 0);
+
+    ProtocolClient other{"LinkTestOther"};
+    ASSERT_TRUE(other.ready());
+    ASSERT_TRUE(other.init());
+    ASSERT_TRUE(other.request(KAVRITH_CLOSE));
+    EXPECT_TRUE(server.waitForEnd()) << "the failed init was counted as a client";
+}
+
 TEST_F(ServerLink, WholeLinkInOrderEndsTheServer) {
     ASSERT_TRUE(client.init());
     EXPECT_NE(client.record().notifyQueue, 0u);

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -224,6 +226,20 @@ TEST_F(Installed, PutsEachFileWhereItBelongs) {
         EXPECT_EQ(status, 0) << p.path;
         EXPECT_EQ(out, std::string(p.name) + " (Zentravo) " ZENTRAVO_VERSION "\n") << p.path;
     }
+}
+
+// The installed server never reads the setting that makes the test build stop or kill itself:
+// its name is nowhere in the file, while it is in the test build's (which shows the search finds
+// it where it is).
+TEST_F(Installed, TheServerHasNoFaultHook) {
+    const auto holdsSetting = [](const fs::path& program) {
+        std::ifstream in(program, std::ios::binary);
+        EXPECT_TRUE(in) << program;
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        return bytes.find("KAVRITH_TEST_FAULT") != std::string::npos;
+    };
+    EXPECT_FALSE(holdsSetting(root / ZENTRAVO_SERVER_DIR / "kavrith"));
+    EXPECT_TRUE(holdsSetting(ZENTRAVO_FAULT_SERVER));
 }
 
 TEST_F(Installed, AGameBuiltWithTheCMakePackageShowsItsFrame) {

@@ -22,10 +22,10 @@
 #include "blitters/offset_maps.h"
 #include "blitters/region_clip.h"
 #include "blitters/regions.h"
-#include "session/client.h"
-#include "session/frame_format.h"
-#include "session/presentation_path.h"
-#include "session/window.h"
+#include "state/client.h"
+#include "state/frame_format.h"
+#include "window/window.h"
+#include "window/window_paths.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "blit_test_support.h"
 #include "blitters/direct_blitters.h"
 #include "reference_model.h"
-#include "session/client.h"
-#include "session/palette.h"
+#include "state/client.h"
+#include "state/palette.h"
 
 using namespace blittest;
 

@@ -9,7 +9,7 @@
 #include "blit_test_support.h"
 #include "blitters/map_checks.h"
 #include "blitters/pair_steps.h"
-#include "session/client.h"
+#include "state/client.h"
 
 using namespace blittest;
 

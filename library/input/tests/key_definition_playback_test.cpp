@@ -12,7 +12,7 @@
 
 #include "input/key_definition_table.h"
 #include "input/key_definitions.h"
-#include "session/client.h"
+#include "state/client.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "input/key_definition_table.h"
 #include "input/key_definitions.h"
 #include "input/tests/log_folder.h"
-#include "session/client.h"
+#include "state/client.h"
 
 // Steps print as op:arg in failure messages.
 void PrintTo(const KeyDefStep& step, std::ostream* out) {

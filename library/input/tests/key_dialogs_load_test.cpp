@@ -14,7 +14,7 @@
 #include "input/key_dialogs.h"
 #include "input/tests/log_folder.h"
 #include "process_usage.h"
-#include "session/client.h"
+#include "state/client.h"
 
 namespace {
 

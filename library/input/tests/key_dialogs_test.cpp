@@ -18,7 +18,7 @@
 #include "input/key_definition_table.h"
 #include "input/key_definitions.h"
 #include "input/tests/log_folder.h"
-#include "session/client.h"
+#include "state/client.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "session/client.h"
+#include "state/client.h"
 
 namespace input_test {
 

@@ -15,7 +15,7 @@
 #include "input/key_definition_table.h"
 #include "input/mouse_state.h"
 #include "kavrith/protocol.h"
-#include "session/client.h"
+#include "state/client.h"
 
 namespace {
 

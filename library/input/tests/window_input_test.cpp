@@ -22,7 +22,7 @@
 
 #include "input/mouse_control.h"
 #include "input/mouse_state.h"
-#include "session/client.h"
+#include "state/client.h"
 
 namespace {
 
@@ -38,8 +38,7 @@ std::vector<Call> takeCalls() {
 // The client window's procedure: the library's input branches, the re-centre request, then
 // the platform's default.
 MRESULT clientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    MRESULT result = nullptr;
-    if (windowInputMessage(hwnd, msg, mp1, mp2, &result)) return result;
+    if (const auto answer = windowInputMessage(msg, mp1, mp2)) return *answer;
     if (msg == WM_RECENTER_POINTER) recenterPointer();
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <thread>
 
-#include "link/link.h"
+#include "link/server_link.h"
 #include "link_fixture.h"
 
 namespace {

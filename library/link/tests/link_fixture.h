@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "process_usage.h"
-#include "session/client.h"
-#include "session/frame_format.h"
 #include "session_test_support.h"
+#include "state/client.h"
+#include "state/frame_format.h"
 
 namespace link_test {
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <thread>
 
-#include "link/link.h"
+#include "link/server_link.h"
 #include "link_fixture.h"
 #include "peer_process.h"
 #include "server_process.h"
@@ -80,11 +80,11 @@ class Recovery : public Link {
     int32_t open8(const int32_t* modes = kModes8, const char* className = "Recovery8") {
         const int32_t rc = open(320, 200, 319, 199, modes, 8, className, 1);
         if (rc == 0 && settle()) {
-            DosRequestMutexSem(offsetmapmux, SEM_INDEFINITE_WAIT);
+            DosRequestMutexSem(offsetMapsLock, SEM_INDEFINITE_WAIT);
             uint8_t* frame = cs().frameBuffer;
             for (int32_t y = 0; y < 200; ++y)
                 for (int32_t x = 0; x < 320; ++x) frame[y * 320 + x] = (x + y) & 0xFF;
-            DosReleaseMutexSem(offsetmapmux);
+            DosReleaseMutexSem(offsetMapsLock);
         }
         return rc;
     }

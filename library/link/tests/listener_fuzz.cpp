@@ -18,8 +18,8 @@
 
 #include "input/key_definition_table.h"
 #include "input/mouse_state.h"
-#include "link/link.h"
-#include "session/client.h"
+#include "link/server_link.h"
+#include "state/client.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <sstream>
 #include <string>
 
-#include "session/client.h"
+#include "state/client.h"
 #include "timing/timing.h"
 
 namespace timing_test {

@@ -1,5 +1,6 @@
-// Result codes of the platform API. The values are those that callers of the original system
-// test for; every platform module returns its errors from this one list.
+// Result codes of the platform API. The values are fixed numbers that programs written for this
+// API compare results with, so they never change; every platform module returns its errors from
+// this one list.
 #pragma once
 
 #include <platform/os2def.h>

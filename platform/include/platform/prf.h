@@ -36,8 +36,9 @@ PLATFORM_API BOOL PrfQueryProfileData(HINI hini, PCSZ application, PCSZ key, PVO
 PLATFORM_API BOOL PrfWriteProfileData(HINI hini, PCSZ application, PCSZ key, PVOID data,
                                       ULONG length);
 
-// The result of the calling thread's last profile call (NO_ERROR after a success). The original
-// system asks WinGetLastError for this; files do not need an anchor block here.
+// The result of the calling thread's last profile call (NO_ERROR after a success). Profile calls
+// keep it themselves, apart from WinGetLastError, so that a program reading or writing profiles
+// needs no anchor block to learn why a call failed.
 PLATFORM_API APIRET PrfQueryLastError(void);
 
 inline constexpr ULONG PRF_MAX_VALUE = 1u << 20;

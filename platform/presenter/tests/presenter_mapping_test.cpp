@@ -18,8 +18,8 @@
 #include "../host_input.h"
 #include "../host_keys.h"
 #include "../letterbox.h"
-#include "controls/pm_keys.h"
 #include "internal/surface_pixels.h"
+#include "controls/pm_keys.h"
 
 namespace {
 

@@ -1,0 +1,51 @@
+// The library's one client session: the record the client reads, its callbacks, the viewport,
+// the session's locks and flags, and the debug log. Internal to the library.
+#pragma once
+
+#include <platform/os2def.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "zentravo.h"
+
+extern ClientState mglclient;
+extern ClientEvents mglevents;
+
+// The viewport: an inclusive rectangle of the frame buffer, row 0 at the top.
+extern int32_t view_x1, view_y1, view_x2, view_y2;
+// Window size relative to the viewport, in thousandths.
+extern int32_t xscale, yscale;
+
+// Guards regions, the visible rectangles, the DIVE set-up and every blit.
+extern HMTX offsetMapsLock;
+// Makes window/full-screen switching exclusive (created by the server start).
+extern HMTX reinit_mutex;
+// One synchronous server request at a time (created by the server start).
+extern HMTX sync_command_mux;
+// The server has been started; the window is being closed. 0 or 1.
+extern uint8_t MGLup;
+extern uint8_t shuttingDown;
+
+// Whole-word access to words that several threads share (record fields and globals above).
+template <typename T>
+T sharedLoad(T& word) {
+    return std::atomic_ref<T>(word).load();
+}
+template <typename T, typename V>
+void sharedStore(T& word, V value) {
+    std::atomic_ref<T>(word).store(static_cast<T>(value));
+}
+
+// Calls the client's inputEvent callback, if it has one.
+inline void callInputEvent(int32_t kind, int32_t a, int32_t b) {
+    if (auto* event = sharedLoad(mglevents.inputEvent)) event(kind, a, b);
+}
+
+// The debug log "kvc_debug.log": opened (emptied) in the current directory by kvcLogOpen, one
+// formatted print and a flush per line, nothing written while closed.
+bool kvcLogOpen();
+void kvcLogClose();
+void kvcLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same without the flush, for the few lines that are not flushed.
+void kvcLogNoFlush(const char* format, ...) __attribute__((format(printf, 1, 2)));

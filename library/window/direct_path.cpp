@@ -1,0 +1,93 @@
+// The direct path: one blit region with its offset maps per visible rectangle, each drawn by
+// the library's own blitter straight into the screen.
+#include <platform/dos.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "blitters/blitter_table.h"
+#include "blitters/offset_maps.h"
+#include "blitters/regions.h"
+#include "blitters/unordered_frame_reads.h"
+#include "state/client.h"
+#include "state/frame_format.h"
+#include "state/mutex_hold.h"
+#include "state/palette.h"
+#include "state/palette_realisation.h"
+#include "window/window.h"
+#include "window/window_paths.h"
+
+namespace {
+
+// Nothing to register: the blitters read the frame buffer where it is.
+ULONG attachDirect() {
+    return NO_ERROR;
+}
+
+bool growRegions(int32_t wanted) {
+    auto* grown = static_cast<BlitRegion*>(std::realloc(regions, wanted * sizeof(BlitRegion)));
+    if (!grown) return false;
+    std::memset(grown + numregions, 0, (wanted - numregions) * sizeof(BlitRegion));
+    regions = grown;
+    numregions = wanted;
+    return true;
+}
+
+// One region per visible rectangle (turned top-down in visRects on the way), with the part of
+// the viewport it shows and its offset maps.
+bool buildRegions(LONG n, const POINTL& at, const SWP& pos) {
+    discardRegions();
+    if (numregions < static_cast<int32_t>(rectCapacity) &&
+        !growRegions(static_cast<int32_t>(rectCapacity)))
+        return true;
+    const Viewport shown =
+        shownViewport(currentViewport(), mglclient.frameWidth, mglclient.frameHeight);
+    const double xr = static_cast<double>(shown.x2 - shown.x1 + 1) / pos.cx;
+    const double yr = static_cast<double>(shown.y2 - shown.y1 + 1) / pos.cy;
+    const int32_t screenHeight = static_cast<int32_t>(mglclient.screenHeight);
+    for (LONG i = 0; i < n; ++i) {
+        RECTL& r = visRects[i];
+        const LONG oldTop = r.yTop;
+        const LONG oldBottom = r.yBottom;
+        r.yTop = pos.cy - oldTop;
+        r.yBottom = pos.cy - oldBottom;
+        BlitRegion& g = regions[i];
+        g.width = static_cast<uint16_t>(r.xRight - r.xLeft);
+        g.height = static_cast<uint16_t>(oldTop - oldBottom);
+        g.dstX = static_cast<int16_t>(at.x + r.xLeft);
+        g.dstY = static_cast<int16_t>(screenHeight - pos.cy - at.y + r.yTop);
+        g.srcX1 = static_cast<uint16_t>(shown.x1 + r.xLeft * xr);
+        g.srcX2 = static_cast<uint16_t>(g.srcX1 + g.width * xr - 1);
+        g.srcY1 = static_cast<uint16_t>(shown.y1 + r.yTop * yr);
+        g.srcY2 = static_cast<uint16_t>(g.srcY1 + g.height * yr - 1);
+        // A region without maps draws nothing.
+        if (allocateOffsetMaps(g))
+            RemapOffsets(i);
+        else
+            g.width = g.height = 0;
+    }
+    validRegions = n;
+    return true;
+}
+
+// One pass of the chosen blitter per valid region, under offsetMapsLock. The blitters read the
+// palette as it is at the blit; on an 8-bit screen an 8-bit frame's colours are realised first.
+void repaintDirect() {
+    const MutexHold hold(offsetMapsLock);
+    const BlitRoutine routine = DiveBlitRoutine;
+    if (!routine) return;
+    realiseFramePalette(false);
+    const UnorderedFrameReads frameReads;
+    for (int32_t i = 0; i < validRegions; ++i) routine(i);
+}
+
+void presentDirect() {
+    realiseFramePalette(takePaletteChange());
+    repaintDirect();
+}
+
+}  // namespace
+
+// The regions describe the frame and the region: both off means none is valid.
+const PresentationPath kDirectPath{attachDirect,  discardRegions, buildRegions,
+                                   presentDirect, repaintDirect,  discardRegions};

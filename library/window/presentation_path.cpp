@@ -1,0 +1,13 @@
+// Which presentation path is in use.
+#include "link/server_link.h"
+#include "state/client.h"
+#include "window/blitter_choice.h"
+#include "window/window_paths.h"
+
+const PresentationPath& windowPath() {
+    return usingDiveBlitter() ? kDivePath : kDirectPath;
+}
+
+const PresentationPath& activePath() {
+    return sharedLoad(mglclient.fullScreenActive) ? kFullScreenPath : windowPath();
+}

@@ -1,0 +1,49 @@
+// Closing the session: KVC_shutdown and KVC_waitForShutdown.
+#include <platform/dos.h>
+#include <platform/pm.h>
+
+#include <cstring>
+
+#include "controls/joystick.h"
+#include "state/client.h"
+#include "state/session_memory.h"
+#include "window/session_lifecycle.h"
+#include "window/window.h"
+
+void waitForDisplayThread(bool quit) {
+    TID tid = sharedLoad(mglclient.pmTid);
+    if (!tid || displayThreadEnded()) return;
+    // The window belongs to the display thread, which alone may destroy it: a quit message
+    // ends its loop, and its teardown destroys the window (without the close path).
+    if (quit) {
+        if (const HMQ queue = displayQueue()) WinPostQueueMsg(queue, WM_QUIT, nullptr, nullptr);
+    }
+    if (DosQueryThreadId() == tid) return;  // called from the display thread's own callbacks
+    DosWaitThread(&tid, DCWW_WAIT);
+}
+
+void finishSession() {
+    if (DosQueryThreadId() == mglclient.pmTid && !displayThreadEnded()) return;
+    kvcLogClose();
+    // A session closed by the program never ran the window's close, which closes the joystick.
+    ejoy_close();
+    if (mglclient.tickSem) DosCloseEventSem(mglclient.tickSem);
+    if (mglclient.frameSem) DosCloseEventSem(mglclient.frameSem);
+    if (mglclient.timingMutex) DosCloseMutexSem(mglclient.timingMutex);
+    if (offsetMapsLock) DosCloseMutexSem(offsetMapsLock);
+    offsetMapsLock = 0;
+    rememberSessionBuffers();
+    std::memset(static_cast<void*>(&mglclient), 0, sizeof(mglclient));
+}
+
+extern "C" int32_t KVC_shutdown(void) {
+    waitForDisplayThread(true);
+    finishSession();
+    return 0;
+}
+
+extern "C" int32_t KVC_waitForShutdown(void) {
+    waitForDisplayThread(false);
+    finishSession();
+    return 0;
+}

@@ -1,0 +1,7 @@
+// The window's two presentation paths (the full-screen one lives with the server link).
+#pragma once
+
+#include "state/presentation_path.h"
+
+extern const PresentationPath kDivePath;
+extern const PresentationPath kDirectPath;
