@@ -3,6 +3,7 @@
 // session and closes it (and its server) after each test.
 #pragma once
 
+#include <kavrith/protocol.h>
 #include <platform/fullscreen.h>
 #include <signal.h>
 
@@ -152,6 +153,18 @@ class Link : public ::testing::Test {
     static bool toggleTo(bool front) {
         toggle();
         return waitFor([front] { return inFront() == front; });
+    }
+    // The link's listener thread has made its ready semaphore: it does so on its own time, after
+    // the switch has already reached the mode, so a count of the machine's objects waits for it.
+    static bool listenerReady(const char* className) {
+        char name[80] = {};
+        Kavrith_clientObjectName(KAVRITH_LISTENER_READY_SEM_PREFIX, className, name, sizeof name);
+        return waitFor([&name] {
+            HEV ready = 0;
+            if (DosOpenEventSem(name, &ready) != NO_ERROR) return false;
+            DosCloseEventSem(ready);
+            return true;
+        });
     }
     // Every mode pixel in [x0, x0 + w) x [y0, y0 + h) shows the frame pixel that source(x, y)
     // names.

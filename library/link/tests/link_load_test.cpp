@@ -55,6 +55,7 @@ TEST_F(Load, PresentsInFullScreenWithThePointerMoving) {
     ASSERT_TRUE(drawWhenIdle(false));
     ASSERT_TRUE(toggleTo(true));
     presentWithPointer(100, true);
+    ASSERT_TRUE(listenerReady("LoadFull"));
     const Usage before = measure();
     const int n = scaled(10000);
     presentWithPointer(n, true);
