@@ -256,11 +256,15 @@ struct OtherGame {
 TEST_F(Recovery, AStoppedServerLeftHoldingTheCommandQueueIsEndedAndTheStartMadeAfresh) {
     ASSERT_EQ(open(640, 480, 639, 479, kModes32), 0);
     ASSERT_TRUE(drawWhenIdle(false));
+    // The stale server stops itself when the game's start reaches it: a stop sent from outside
+    // could catch it inside a machine call (its switch to the background, say), holding what
+    // every process of the machine needs.
+    setenv("KAVRITH_TEST_FAULT", "init:stop", 1);
     server_test::ServerSession stale;
+    unsetenv("KAVRITH_TEST_FAULT");
     ASSERT_TRUE(stale.started());
     ASSERT_TRUE(waitFor(OtherGame::commandQueueExists));
     DosSelectSession(0);
-    ASSERT_EQ(::kill(static_cast<pid_t>(stale.pid()), SIGSTOP), 0);
 
     expectFullScreenWorks(stale.pid());
     EXPECT_TRUE(logHas("Starting Kavrith afresh."));
