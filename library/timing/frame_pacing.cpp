@@ -31,7 +31,8 @@ bool paced() {
 extern "C" void KVC_blockUntilFrameReady(void) {
     while (timer0Mode()) {
         if (!paced()) return;
-        if (DosWaitEventSem(mglclient.frameSem, kTickRecheckMs) != ERROR_TIMEOUT) return;
+        if (DosWaitEventSem(sharedLoad(mglclient.frameSem), kTickRecheckMs) != ERROR_TIMEOUT)
+            return;
     }
     if (!paced()) return;
     while (msPastDeadline(millisecondCount()) < 0)
@@ -63,7 +64,7 @@ extern "C" void KVC_advanceFrame(int32_t skipped) {
     int64_t due = static_cast<int64_t>(sharedLoad(mglclient.framesDue)) - 1;
     if (timer0) {
         ULONG ticks = 0;
-        DosResetEventSem(mglclient.frameSem, &ticks);
+        DosResetEventSem(sharedLoad(mglclient.frameSem), &ticks);
         due += ticks;
     }
     if (due < 0) due = 0;

@@ -43,16 +43,16 @@ bool tickingRun(int32_t rate) {
     double carry = 0.0;
     ULONG wait = period;
     for (;;) {
-        if (DosRequestMutexSem(mglclient.timingMutex, SEM_INDEFINITE_WAIT) != NO_ERROR)
+        if (DosRequestMutexSem(sharedLoad(mglclient.timingMutex), SEM_INDEFINITE_WAIT) != NO_ERROR)
             return false;
         if (sharedLoad(mglclient.timerDevice) == 0) {
-            DosReleaseMutexSem(mglclient.timingMutex);
+            DosReleaseMutexSem(sharedLoad(mglclient.timingMutex));
             return true;
         }
         deviceWait(wait);
         carry += fraction;
-        DosReleaseMutexSem(mglclient.timingMutex);
-        DosPostEventSem(mglclient.frameSem);
+        DosReleaseMutexSem(sharedLoad(mglclient.timingMutex));
+        DosPostEventSem(sharedLoad(mglclient.frameSem));
 
         wait = period;
         auto whole = static_cast<ULONG>(carry);
@@ -61,11 +61,11 @@ bool tickingRun(int32_t rate) {
             carry -= whole;
         }
 
-        if (DosRequestMutexSem(mglclient.timingMutex, SEM_INDEFINITE_WAIT) != NO_ERROR)
+        if (DosRequestMutexSem(sharedLoad(mglclient.timingMutex), SEM_INDEFINITE_WAIT) != NO_ERROR)
             return false;
         ULONG posts = 0;
-        DosResetEventSem(mglclient.tickSem, &posts);
-        DosReleaseMutexSem(mglclient.timingMutex);
+        DosResetEventSem(sharedLoad(mglclient.tickSem), &posts);
+        DosReleaseMutexSem(sharedLoad(mglclient.timingMutex));
         if (posts != 0) return true;
     }
 }
@@ -77,7 +77,7 @@ void askTimerThreadToEnd() {
     if (!timer) return;
     endAsked.store(timer);
     sharedStore(mglclient.frameRate, kEndRate);
-    DosPostEventSem(mglclient.tickSem);
+    DosPostEventSem(sharedLoad(mglclient.tickSem));
 }
 
 void endTimerThread() {
@@ -91,27 +91,28 @@ void endTimerThread() {
 void TimerThread(ULONG) {
     const TID self = DosQueryThreadId();
     DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, 0);
-    bool usable = DosWaitEventSem(mglclient.tickSem, SEM_INDEFINITE_WAIT) == NO_ERROR;
+    bool usable = DosWaitEventSem(sharedLoad(mglclient.tickSem), SEM_INDEFINITE_WAIT) == NO_ERROR;
     while (usable) {
         // Reset before reading the rate and the mode: a change made after the reset leaves its
         // post, and one made before it is seen by the reads, so none is lost.
         ULONG posts = 0;
-        DosResetEventSem(mglclient.tickSem, &posts);
+        DosResetEventSem(sharedLoad(mglclient.tickSem), &posts);
         int32_t rate = sharedLoad(mglclient.frameRate);
         if (rate == kEndRate || endAsked.load() == self) break;
         // Rates below zero other than the end idle like 0: there is no period to wait for.
         if (rate <= 0 || sharedLoad(mglclient.timerDevice) == 0)
-            usable = DosWaitEventSem(mglclient.tickSem, SEM_INDEFINITE_WAIT) == NO_ERROR;
+            usable =
+                DosWaitEventSem(sharedLoad(mglclient.tickSem), SEM_INDEFINITE_WAIT) == NO_ERROR;
         else
             usable = tickingRun(rate);
     }
 
-    DosRequestMutexSem(mglclient.timingMutex, SEM_INDEFINITE_WAIT);
+    DosRequestMutexSem(sharedLoad(mglclient.timingMutex), SEM_INDEFINITE_WAIT);
     if (uint32_t device = sharedLoad(mglclient.timerDevice)) {
         DosClose(device);
         sharedStore(mglclient.timerDevice, 0);
     }
     sharedStore(mglclient.timerTid, 0);
     kvcLog("Timing thread exitting.\n");
-    DosReleaseMutexSem(mglclient.timingMutex);
+    DosReleaseMutexSem(sharedLoad(mglclient.timingMutex));
 }

@@ -30,7 +30,7 @@ void openTimerDevice() {
 extern "C" void KVC_setTimingMode(int32_t mode) {
     // The mutex is held to the end, also while the thread is started and its id stored, so
     // the thread cannot end and clear timerTid before that id is in place.
-    DosRequestMutexSem(mglclient.timingMutex, SEM_INDEFINITE_WAIT);
+    DosRequestMutexSem(sharedLoad(mglclient.timingMutex), SEM_INDEFINITE_WAIT);
     uint32_t device = sharedLoad(mglclient.timerDevice);
     if (mode == 0 && device != 0) {
         DosClose(device);
@@ -46,7 +46,7 @@ extern "C" void KVC_setTimingMode(int32_t mode) {
     sharedStore(mglclient.framesDue, 0);
     if (sharedLoad(mglclient.timerTid) != 0) {
         if (timer0)
-            DosPostEventSem(mglclient.tickSem);
+            DosPostEventSem(sharedLoad(mglclient.tickSem));
         else
             pollstarttime = millisecondCount();
     } else {
@@ -57,7 +57,7 @@ extern "C" void KVC_setTimingMode(int32_t mode) {
             kvcLog("Launching timing thread (#%ld).\n", static_cast<long>(tid));
         }
     }
-    DosReleaseMutexSem(mglclient.timingMutex);
+    DosReleaseMutexSem(sharedLoad(mglclient.timingMutex));
 }
 
 extern "C" void KVC_setFrameRate(int32_t fps) {
@@ -66,5 +66,5 @@ extern "C" void KVC_setFrameRate(int32_t fps) {
     sharedStore(mglclient.framesDue, 0);
     kvcLog("Frame rate set to %d fps.\n", fps);
     rebaseSchedule(fps);
-    DosPostEventSem(mglclient.tickSem);
+    DosPostEventSem(sharedLoad(mglclient.tickSem));
 }

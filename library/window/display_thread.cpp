@@ -49,12 +49,12 @@ void startUp(HAB* hab, HMQ* hmq) {
 
 void closeSemaphores() {
     kvcLog("Closing timing semaphores.\n");
-    DosCloseEventSem(mglclient.tickSem);
-    mglclient.tickSem = 0;
-    DosCloseEventSem(mglclient.frameSem);
-    mglclient.frameSem = 0;
-    DosCloseMutexSem(mglclient.timingMutex);
-    mglclient.timingMutex = 0;
+    DosCloseEventSem(sharedLoad(mglclient.tickSem));
+    sharedStore(mglclient.tickSem, 0);
+    DosCloseEventSem(sharedLoad(mglclient.frameSem));
+    sharedStore(mglclient.frameSem, 0);
+    DosCloseMutexSem(sharedLoad(mglclient.timingMutex));
+    sharedStore(mglclient.timingMutex, 0);
     if (reinit_mutex) DosCloseMutexSem(reinit_mutex);
     reinit_mutex = 0;
     DosCloseMutexSem(offsetMapsLock);

@@ -27,9 +27,9 @@ void finishSession() {
     kvcLogClose();
     // A session closed by the program never ran the window's close, which closes the joystick.
     ejoy_close();
-    if (mglclient.tickSem) DosCloseEventSem(mglclient.tickSem);
-    if (mglclient.frameSem) DosCloseEventSem(mglclient.frameSem);
-    if (mglclient.timingMutex) DosCloseMutexSem(mglclient.timingMutex);
+    if (sharedLoad(mglclient.tickSem)) DosCloseEventSem(sharedLoad(mglclient.tickSem));
+    if (sharedLoad(mglclient.frameSem)) DosCloseEventSem(sharedLoad(mglclient.frameSem));
+    if (sharedLoad(mglclient.timingMutex)) DosCloseMutexSem(sharedLoad(mglclient.timingMutex));
     if (offsetMapsLock) DosCloseMutexSem(offsetMapsLock);
     offsetMapsLock = 0;
     rememberSessionBuffers();

@@ -41,9 +41,16 @@ extern "C" int32_t KVC_init(int32_t width, int32_t height, int32_t depth, uint32
     std::memset(static_cast<void*>(&mglclient), 0, sizeof(mglclient));
     clearPalette();
 
-    DosCreateEventSem(nullptr, &mglclient.tickSem, 0, FALSE);
-    DosCreateEventSem(nullptr, &mglclient.frameSem, 0, FALSE);
-    DosCreateMutexSem(nullptr, &mglclient.timingMutex, 0, FALSE);
+    // The game's thread reads these while the display thread may close them at its end: each is
+    // stored and read whole.
+    HEV tick = 0, frameReady = 0;
+    HMTX timing = 0;
+    DosCreateEventSem(nullptr, &tick, 0, FALSE);
+    DosCreateEventSem(nullptr, &frameReady, 0, FALSE);
+    DosCreateMutexSem(nullptr, &timing, 0, FALSE);
+    sharedStore(mglclient.tickSem, tick);
+    sharedStore(mglclient.frameSem, frameReady);
+    sharedStore(mglclient.timingMutex, timing);
     DosCreateMutexSem(nullptr, &offsetMapsLock, 0, FALSE);
 
     storeViewport(x1, y1, x2, y2, width, height);
