@@ -65,7 +65,7 @@ class EightBitSession : public ::testing::Test {
                   0);
         ASSERT_EQ(DosCreateEventSem(nullptr, &sem_, 0, FALSE), NO_ERROR);
         sharedStore(KVC_clientState()->presentSem, sem_);
-        ASSERT_EQ(usingDiveBlitter(), kDivePath);
+        ASSERT_EQ(chosenBlitter().path == BlitterChoice::Path::dive, kDivePath);
     }
     void TearDown() override {
         if (!recordIsZero()) KVC_shutdown();

@@ -90,10 +90,12 @@ class Session : public ::testing::Test {
 TEST_F(Session, TheFrameFillsTheClientAreaUnscaled) {
     ASSERT_EQ(open(320, 200, 0, 0, 319, 199), 0);
     // The path this program is meant to take.
-    if (kDivePath)
-        EXPECT_EQ(DiveBlitRoutine, UseDiveBlitter);
-    else
-        EXPECT_TRUE(DiveBlitRoutine != nullptr && DiveBlitRoutine != UseDiveBlitter);
+    if (kDivePath) {
+        EXPECT_EQ(chosenBlitter().path, BlitterChoice::Path::dive);
+    } else {
+        EXPECT_EQ(chosenBlitter().path, BlitterChoice::Path::direct);
+        EXPECT_NE(chosenBlitter().blit, nullptr);
+    }
     ASSERT_TRUE(drawWhenIdle(kDivePath));
     ASSERT_TRUE(settle());
     EXPECT_EQ(clientWidth(), 320);

@@ -142,7 +142,7 @@ struct DirectScene {
         buildOffsetMaps(region, xMap.data(), yMap.data(), context.screen, context.frame);
         context.xMap = xMap.data();
         context.yMap = yMap.data();
-        blit = directBlitOf(findBlitter(p.from.fourcc, p.to.fourcc));
+        if (const BlitterEntry* row = findBlitter(p.from.fourcc, p.to.fourcc)) blit = row->blit;
     }
     bool ready() const { return blit && frame.data && screen.data && palette.data; }
 };

@@ -23,6 +23,7 @@
 #include "blitters/blitter_table.h"
 #include "blitters/regions.h"
 #include "state/client.h"
+#include "state/presentation_path.h"
 #include "window/blitter_choice.h"
 
 namespace {
@@ -106,14 +107,8 @@ void blitCase(benchmark::State& state, Config c) {
         state.SkipWithError("KVC_init failed");
         return;
     }
-    timed(state, "blit " + c.name(), [] {
-        DosRequestMutexSem(offsetMapsLock, SEM_INDEFINITE_WAIT);
-        if (usingDiveBlitter())
-            DiveBlitRoutine(0);
-        else
-            for (int32_t i = 0; i < validRegions; ++i) DiveBlitRoutine(i);
-        DosReleaseMutexSem(offsetMapsLock);
-    });
+    // The window path's repaint: the chosen blit of the whole frame under offsetMapsLock.
+    timed(state, "blit " + c.name(), [] { windowPath().repaint(); });
 }
 
 void memcpyCase(benchmark::State& state, int scale) {

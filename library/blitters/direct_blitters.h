@@ -3,11 +3,8 @@
 // depth reverses the order of the colour bytes, a B after the frame depth reads a blue-first
 // frame.
 //
-// blit::blitXToY draws the rectangle of one context and reads nothing else. DirectBlitXToY is
-// the routine the blitter table and DiveBlitRoutine hold: it draws entry index of regions on the
-// session's screen (called with offsetMapsLock held), bracketing the blit with
-// DiveAcquireFrameBuffer and DiveDeacquireFrameBuffer, and returns the latter's result, or the
-// blit's error.
+// Each draws the rectangle of one context and reads nothing else; the blitter table names which
+// one a pair of formats takes.
 #pragma once
 
 #include <platform/os2def.h>
@@ -46,32 +43,3 @@ ULONG blit32To32(const BlitContext& c);
 ULONG blit32To32B(const BlitContext& c);
 
 }  // namespace blit
-
-ULONG DirectBlit8To8(LONG index);
-ULONG DirectBlit8To16(LONG index);
-ULONG DirectBlit8To24(LONG index);
-ULONG DirectBlit8To24B(LONG index);
-ULONG DirectBlit8To32(LONG index);
-ULONG DirectBlit8To32B(LONG index);
-ULONG DirectBlit16To8(LONG index);
-ULONG DirectBlit16To16(LONG index);
-ULONG DirectBlit16To24(LONG index);
-ULONG DirectBlit16To24B(LONG index);
-ULONG DirectBlit16To32(LONG index);
-ULONG DirectBlit16To32B(LONG index);
-ULONG DirectBlit24To8(LONG index);
-ULONG DirectBlit24BTo8(LONG index);
-ULONG DirectBlit24To16(LONG index);
-ULONG DirectBlit24BTo16(LONG index);
-ULONG DirectBlit24To24(LONG index);
-ULONG DirectBlit24To24B(LONG index);
-ULONG DirectBlit24To32(LONG index);
-ULONG DirectBlit24To32B(LONG index);
-ULONG DirectBlit32To8(LONG index);
-ULONG DirectBlit32BTo8(LONG index);
-ULONG DirectBlit32To16(LONG index);
-ULONG DirectBlit32BTo16(LONG index);
-ULONG DirectBlit32To24(LONG index);
-ULONG DirectBlit32To24B(LONG index);
-ULONG DirectBlit32To32(LONG index);
-ULONG DirectBlit32To32B(LONG index);

@@ -5,11 +5,24 @@
 #include <platform/fourcc.h>
 
 #include <cstddef>
+#include <iterator>
 
 #include "blitters/blitter_table.h"
 #include "blitters/regions.h"
 #include "state/client.h"
-#include "state/palette.h"
+
+namespace {
+
+// What DIVE's capabilities said and what setupBlitter chose from them.
+struct BlitterChoiceState {
+    // The frame formats DIVE's own blitter takes (a screen lists a handful).
+    FOURCC diveInputs[16] = {};
+    int diveInputCount = 0;
+    BlitterChoice chosen;
+};
+BlitterChoiceState choiceState;
+
+}  // namespace
 
 ULONG ReportDIVECaps(ULONG buffer) {
     FOURCC formats[512 / sizeof(FOURCC)] = {};
@@ -45,10 +58,11 @@ ULONG ReportDIVECaps(ULONG buffer) {
     const ULONG outputs =
         rc == NO_ERROR && caps.ulOutputFormats <= room - inputs ? caps.ulOutputFormats : 0;
     kvcLog("=> Input formats: ");
+    choiceState.diveInputCount = 0;
     for (ULONG i = 0; i < inputs; ++i) {
         kvcLog("%s ", platform::fourccText(formats[i]).c_str());
-        for (BlitterEntry* row = blitters; row->srcBits != 0; ++row)
-            if (row->srcFourcc == formats[i]) row->diveCanBlit = 1;
+        if (choiceState.diveInputCount < static_cast<int>(std::size(choiceState.diveInputs)))
+            choiceState.diveInputs[choiceState.diveInputCount++] = formats[i];
     }
     kvcLog("\n=> Output formats: ");
     for (ULONG i = 0; i < outputs; ++i)
@@ -59,37 +73,36 @@ ULONG ReportDIVECaps(ULONG buffer) {
     return rc;
 }
 
+bool diveTakesFrameFormat(FOURCC format) {
+    for (int i = 0; i < choiceState.diveInputCount; ++i)
+        if (choiceState.diveInputs[i] == format) return true;
+    return false;
+}
+
 LONG setupBlitter() {
-    BlitRoutine routine = nullptr;
+    BlitterChoice choice;
     if (const BlitterEntry* row = findBlitter(mglclient.frameFourcc, mglclient.screenFourcc)) {
-        const uint32_t src = row->srcFourcc;
-        const uint32_t dst = row->dstFourcc;
-        if (row->diveCanBlit) {
-            routine = UseDiveBlitter;
+        if (diveTakesFrameFormat(row->srcFourcc)) {
+            choice.path = BlitterChoice::Path::dive;
             kvcLog("Using DIVE internal blitter.\n");
         } else if (mglclient.directAccess) {
-            routine = row->routine;
+            choice = BlitterChoice{BlitterChoice::Path::direct, row->blit};
             kvcLog("Input format is not supported by DIVE.  Using a custom blitter (%s -> %s).\n",
-                   platform::fourccText(src).c_str(), platform::fourccText(dst).c_str());
+                   platform::fourccText(row->srcFourcc).c_str(),
+                   platform::fourccText(row->dstFourcc).c_str());
         }
     }
-    DiveBlitRoutine = routine;
-    if (routine) return 0;
+    choiceState.chosen = choice;
+    if (choice.path != BlitterChoice::Path::none) return 0;
     kvcLog("Could not find an appropriate blitter to blit from %d bpp to %d bpp!\n",
            static_cast<int>(mglclient.frameDepth), static_cast<int>(mglclient.screenBits));
     return -1;
 }
 
-ULONG UseDiveBlitter(LONG) {
-    const HDIVE dive = sharedLoad(mglclient.hDive);
-    if (sharedLoad(mglclient.paletteChanged)) {
-        uint8_t palette[kPaletteBytes];
-        copyPalette(palette);
-        DiveSetSourcePalette(dive, 0, 256, palette);
-    }
-    return DiveBlitImage(dive, sharedLoad(mglclient.diveBuffer), DIVE_BUFFER_SCREEN);
+const BlitterChoice& chosenBlitter() {
+    return choiceState.chosen;
 }
 
-bool usingDiveBlitter() {
-    return DiveBlitRoutine == UseDiveBlitter;
+void chooseBlitter(const BlitterChoice& choice) {
+    choiceState.chosen = choice;
 }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "blitters/blitter_table.h"
+#include "blitters/direct_blit_session.h"
 #include "blitters/offset_maps.h"
 #include "blitters/regions.h"
 #include "blitters/unordered_frame_reads.h"
@@ -14,6 +14,7 @@
 #include "state/mutex_hold.h"
 #include "state/palette.h"
 #include "state/palette_realisation.h"
+#include "window/blitter_choice.h"
 #include "window/window.h"
 #include "window/window_paths.h"
 
@@ -70,15 +71,15 @@ bool buildRegions(LONG n, const POINTL& at, const SWP& pos) {
     return true;
 }
 
-// One pass of the chosen blitter per valid region, under offsetMapsLock. The blitters read the
-// palette as it is at the blit; on an 8-bit screen an 8-bit frame's colours are realised first.
+// The chosen blit over every valid region, under offsetMapsLock. The blitters read the palette
+// as it is at the blit; on an 8-bit screen an 8-bit frame's colours are realised first.
 void repaintDirect() {
     const MutexHold hold(offsetMapsLock);
-    const BlitRoutine routine = DiveBlitRoutine;
-    if (!routine) return;
+    const DirectBlitFn blit = chosenBlitter().blit;
+    if (!blit) return;
     realiseFramePalette(false);
     const UnorderedFrameReads frameReads;
-    for (int32_t i = 0; i < validRegions; ++i) routine(i);
+    blitSessionRegions(blit);
 }
 
 void presentDirect() {

@@ -3,7 +3,6 @@
 #include <platform/dive.h>
 #include <platform/dos.h>
 
-#include "blitters/blitter_table.h"
 #include "blitters/unordered_frame_reads.h"
 #include "state/client.h"
 #include "state/frame_format.h"
@@ -67,15 +66,26 @@ bool setUpDive(LONG n, const POINTL& at, const SWP& pos) {
                             reinterpret_cast<PSETUP_BLITTER>(&mglclient.blitSetup)) == NO_ERROR;
 }
 
-// One blit of the whole image under offsetMapsLock; UseDiveBlitter gives DIVE the palette first
-// while a change is pending, and on an 8-bit screen an 8-bit frame's colours are realised first.
+// DIVE's blit of the whole image through the current set-up; DIVE is given the palette first
+// while a change is pending.
+ULONG blitWholeImage() {
+    const HDIVE dive = sharedLoad(mglclient.hDive);
+    if (sharedLoad(mglclient.paletteChanged)) {
+        uint8_t palette[kPaletteBytes];
+        copyPalette(palette);
+        DiveSetSourcePalette(dive, 0, 256, palette);
+    }
+    return DiveBlitImage(dive, sharedLoad(mglclient.diveBuffer), DIVE_BUFFER_SCREEN);
+}
+
+// One blit of the whole image under offsetMapsLock; on an 8-bit screen an 8-bit frame's colours
+// are realised first.
 void repaintDive() {
     const MutexHold hold(offsetMapsLock);
-    const BlitRoutine routine = DiveBlitRoutine;
-    if (!routine) return;
+    if (chosenBlitter().path != BlitterChoice::Path::dive) return;
     realiseFramePalette(false);
     const UnorderedFrameReads frameReads;
-    routine(0);
+    blitWholeImage();
 }
 
 void presentDive() {

@@ -5,7 +5,7 @@
 #include "window/window_paths.h"
 
 const PresentationPath& windowPath() {
-    return usingDiveBlitter() ? kDivePath : kDirectPath;
+    return chosenBlitter().path == BlitterChoice::Path::dive ? kDivePath : kDirectPath;
 }
 
 const PresentationPath& activePath() {

@@ -164,9 +164,7 @@ class Scene {
         return c;
     }
     // Blits region index with the blit of a row of the table.
-    ULONG blit(const BlitterEntry& row, int32_t index) {
-        return directBlitOf(&row)(context(index));
-    }
+    ULONG blit(const BlitterEntry& row, int32_t index) { return row.blit(context(index)); }
 
     const uint8_t* palette() const {
         return reinterpret_cast<const Kavrith_packet*>(packet.data())->state.palette;

@@ -30,20 +30,19 @@ TEST(BlitterTable, EveryFormatPairOnceInFrameOrder) {
         EXPECT_EQ(screenOrder[rows % 6], row.dstFourcc) << "row " << rows;
         EXPECT_EQ(bitsOf(row.srcFourcc), row.srcBits) << "row " << rows;
         EXPECT_EQ(bitsOf(row.dstFourcc), row.dstBits) << "row " << rows;
-        EXPECT_EQ(0, row.diveCanBlit) << "row " << rows;
-        EXPECT_NE(nullptr, row.routine) << "row " << rows;
+        EXPECT_NE(nullptr, row.blit) << "row " << rows;
     }
     EXPECT_EQ(kBlitterRows, rows);
     const BlitterEntry& end = blitters[kBlitterRows];
-    EXPECT_EQ(0u, end.srcFourcc | end.dstFourcc | end.dstBits | end.diveCanBlit);
-    EXPECT_EQ(nullptr, end.routine);
+    EXPECT_EQ(0u, end.srcFourcc | end.dstFourcc | end.dstBits);
+    EXPECT_EQ(nullptr, end.blit);
 }
 
 // The rows of "BGR3" and "BGR4" frames reuse the routines of "RGB3" and "RGB4" with the
 // same-order and reversed-order routines swapped; onto 8- and 16-bit screens, where the
 // frame's byte order decides the colour, they have routines of their own.
 TEST(BlitterTable, BlueFirstFramesShareRoutines) {
-    auto routineOf = [](FOURCC src, FOURCC dst) { return findBlitter(src, dst)->routine; };
+    auto routineOf = [](FOURCC src, FOURCC dst) { return findBlitter(src, dst)->blit; };
     const std::pair<FOURCC, FOURCC> blueFirst[] = {{FOURCC_RGB3, FOURCC_BGR3},
                                                    {FOURCC_RGB4, FOURCC_BGR4}};
     const std::pair<FOURCC, FOURCC> swapped[] = {{FOURCC_RGB3, FOURCC_BGR3},
@@ -56,8 +55,8 @@ TEST(BlitterTable, BlueFirstFramesShareRoutines) {
             EXPECT_EQ(routineOf(rgb, reversed), routineOf(bgr, same));
         }
     }
-    std::set<BlitRoutine> distinct;
-    for (int i = 0; blitters[i].srcBits; ++i) distinct.insert(blitters[i].routine);
+    std::set<DirectBlitFn> distinct;
+    for (int i = 0; blitters[i].srcBits; ++i) distinct.insert(blitters[i].blit);
     EXPECT_EQ(28u, distinct.size());
 }
 

@@ -24,6 +24,7 @@
 #include "blitters/regions.h"
 #include "state/client.h"
 #include "state/frame_format.h"
+#include "window/blitter_choice.h"
 #include "window/window.h"
 #include "window/window_paths.h"
 
@@ -95,7 +96,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in(data, size);
     const BlitterEntry& row = blitters[in.range(0, kBlitterRows - 1)];
-    if (!row.routine) return 0;
+    if (!row.blit) return 0;
     const int32_t pitch = in.range(1, 160), height = in.range(1, 120);
     const int32_t frameWidth = in.range(1, 200), frameHeight = in.range(1, 150);
     const bool lineBuffer = in.bits(1);
@@ -143,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     storeViewport(viewport.x1, viewport.y1, viewport.x2, viewport.y2, frameWidth, frameHeight);
     visRects = rects;
     rectCapacity = static_cast<ULONG>(count);
-    DiveBlitRoutine = row.routine;
+    chooseBlitter(BlitterChoice{BlitterChoice::Path::direct, row.blit});
 
     kDirectPath.regionChanged(count, at, pos);
     kDirectPath.present();
@@ -159,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kDirectPath.regionOff();
     visRects = nullptr;
     rectCapacity = 0;
-    DiveBlitRoutine = nullptr;
+    chooseBlitter(BlitterChoice{});
     freeLineBuffer();
     mglclient = ClientState{};
     return 0;

@@ -1,14 +1,15 @@
-// The session's DirectBlit routines: each runs its own row's blit on the region entry, screen
-// and frame of the client record and the session's palette (and on an 8-bit screen the palette
-// DIVE says the screen shows), brackets it with DIVE, and refuses an entry that is not valid.
+// The direct blitters on the session: a row's blit runs on the region entries, screen and frame
+// of the client record and the session's palette (and on an 8-bit screen the palette DIVE says
+// the screen shows), bracketed with DIVE, and an entry that is not valid is refused.
 // These need a machine, with an 8-bit desktop: the record holds 32-bit addresses in its arena.
+#include "blitters/direct_blit_session.h"
+
 #include <platform/pm.h>
 #include <testing/own_machine.h>
 
 #include <cstring>
 
 #include "blit_test_support.h"
-#include "blitters/direct_blitters.h"
 #include "reference_model.h"
 #include "state/client.h"
 #include "state/palette.h"
@@ -99,7 +100,7 @@ TEST(DirectBlitSession, EveryRoutineDrawsItsRowFromTheRecord) {
         SCOPED_TRACE("row " + std::to_string(i) + ": " + platform::fourccText(row.srcFourcc) +
                      " to " + platform::fourccText(row.dstFourcc));
         SessionScene s(row, kOddEnlarged, static_cast<uint32_t>(i + 17), dive);
-        EXPECT_EQ(NO_ERROR, row.routine(0));
+        EXPECT_EQ(NO_ERROR, blitSessionRegion(row.blit, 0));
         const auto expected = expectedScreen(s.scene, kOddEnlarged, s.scene.before);
         EXPECT_EQ(0, std::memcmp(expected.data(), s.scene.screen.data(), expected.size()));
         EXPECT_TRUE(s.scene.screen.canariesIntact());
@@ -114,7 +115,7 @@ TEST(DirectBlitSession, EightBitScreenRowsNeedTheScreensColours) {
         const BlitterEntry& row = *findBlitter(frame, FOURCC_LUT8);
         SCOPED_TRACE(platform::fourccText(frame));
         SessionScene s(row, kOddEnlarged, 9);
-        EXPECT_EQ(ERROR_INVALID_ADDRESS, row.routine(0));
+        EXPECT_EQ(ERROR_INVALID_ADDRESS, blitSessionRegion(row.blit, 0));
         EXPECT_EQ(0,
                   std::memcmp(s.scene.before.data(), s.scene.screen.data(), s.scene.before.size()));
     }
@@ -139,7 +140,7 @@ TEST(DirectBlitSession, EightBitScreenRowsFollowTheShownPalette) {
 
     const BlitterEntry& row = *findBlitter(FOURCC_RGB4, FOURCC_LUT8);
     SessionScene s(row, kOddEnlarged, 21, dive);
-    EXPECT_EQ(NO_ERROR, row.routine(0));
+    EXPECT_EQ(NO_ERROR, blitSessionRegion(row.blit, 0));
     EXPECT_EQ(0, std::memcmp(expectedScreen(s.scene, kOddEnlarged, s.scene.before).data(),
                              s.scene.screen.data(), s.scene.before.size()));
 
@@ -155,7 +156,7 @@ TEST(DirectBlitSession, EightBitScreenRowsFollowTheShownPalette) {
     }
     ASSERT_EQ(NO_ERROR, DiveSetDestinationPalette(dive, 0, 256, entries));
     s.scene.setScreenPalette(realised);
-    EXPECT_EQ(NO_ERROR, row.routine(0));
+    EXPECT_EQ(NO_ERROR, blitSessionRegion(row.blit, 0));
     EXPECT_EQ(0, std::memcmp(expectedScreen(s.scene, kOddEnlarged, s.scene.before).data(),
                              s.scene.screen.data(), s.scene.before.size()));
 
@@ -174,8 +175,11 @@ TEST(DirectBlitSession, BracketsTheScreenWithDive) {
     const BlitterEntry& row = *findBlitter(FOURCC_RGB4, FOURCC_BGR4);
     SessionScene s(row, kOddEnlarged, 8);
     mglclient.hDive = dive;
-    EXPECT_EQ(NO_ERROR, row.routine(0));
-    EXPECT_EQ(NO_ERROR, row.routine(0));
+    EXPECT_EQ(NO_ERROR, blitSessionRegion(row.blit, 0));
+    EXPECT_EQ(NO_ERROR, blitSessionRegion(row.blit, 0));
+    EXPECT_EQ(ERROR_NOT_OWNER, DiveDeacquireFrameBuffer(dive));
+    // Every valid region at once: the screen is acquired around them and released after.
+    EXPECT_EQ(NO_ERROR, blitSessionRegions(row.blit));
     EXPECT_EQ(ERROR_NOT_OWNER, DiveDeacquireFrameBuffer(dive));
     const auto expected = expectedScreen(s.scene, kOddEnlarged, s.scene.before);
     EXPECT_EQ(0, std::memcmp(expected.data(), s.scene.screen.data(), expected.size()));
@@ -192,15 +196,16 @@ TEST(DirectBlitSession, RefusesEntriesThatAreNotValid) {
         SCOPED_TRACE(platform::fourccText(screen));
         SessionScene s(row, kOddEnlarged, 4);
         mglclient.hDive = dive;
-        EXPECT_EQ(ERROR_INVALID_PARAMETER, row.routine(1));
-        EXPECT_EQ(ERROR_INVALID_PARAMETER, row.routine(-1));
+        EXPECT_EQ(ERROR_INVALID_PARAMETER, blitSessionRegion(row.blit, 1));
+        EXPECT_EQ(ERROR_INVALID_PARAMETER, blitSessionRegion(row.blit, -1));
         validRegions = 0;
-        EXPECT_EQ(ERROR_INVALID_PARAMETER, row.routine(0));
+        EXPECT_EQ(ERROR_INVALID_PARAMETER, blitSessionRegion(row.blit, 0));
+        EXPECT_EQ(NO_ERROR, blitSessionRegions(row.blit)) << "no valid region: nothing to draw";
         validRegions = 1;
         mglclient.screenBits = 24;
-        EXPECT_EQ(ERROR_INVALID_PARAMETER, row.routine(0));
+        EXPECT_EQ(ERROR_INVALID_PARAMETER, blitSessionRegion(row.blit, 0));
         regions = nullptr;
-        EXPECT_EQ(ERROR_INVALID_PARAMETER, row.routine(0));
+        EXPECT_EQ(ERROR_INVALID_PARAMETER, blitSessionRegion(row.blit, 0));
         regions = &s.entry;
         EXPECT_EQ(0,
                   std::memcmp(s.scene.before.data(), s.scene.screen.data(), s.scene.before.size()));

@@ -308,7 +308,7 @@ TEST(DirectBlitEdges, RefusesWhatItCannotDrawSafely) {
             std::memcpy(scene.before.data(), scene.screen.data(), scene.before.size());
             BlitContext c = scene.context(index);
             fault.apply(c, scene.xMaps[index].data(), scene.yMaps[index].data());
-            EXPECT_NE(NO_ERROR, directBlitOf(&row)(c));
+            EXPECT_NE(NO_ERROR, row.blit(c));
             EXPECT_EQ(0,
                       std::memcmp(scene.before.data(), scene.screen.data(), scene.before.size()));
             EXPECT_TRUE(scene.screen.canariesIntact());

@@ -180,7 +180,7 @@ TEST_F(BlitterChoice, CapabilitiesFillTheScreenFieldsAndTheLog) {
     for (const BlitterEntry* row = blitters; row->srcBits; ++row) {
         const bool listed =
             std::string(s.inputs).find(fourccText(row->srcFourcc)) != std::string::npos;
-        EXPECT_EQ(row->diveCanBlit != 0, listed) << fourccText(row->srcFourcc);
+        EXPECT_EQ(diveTakesFrameFormat(row->srcFourcc), listed) << fourccText(row->srcFourcc);
     }
 }
 
@@ -192,7 +192,7 @@ TEST_F(BlitterChoice, EachFrameFormatTakesItsPath) {
         SCOPED_TRACE(fourccText(c.frame) + " onto " + s.name);
         // Start from a chosen routine, so a failing choice has something to clear.
         mglclient.frameFourcc = s.screenFourcc;
-        DiveBlitRoutine = UseDiveBlitter;
+        chooseBlitter(::BlitterChoice{::BlitterChoice::Path::dive, nullptr});
         mglclient.frameFourcc = c.frame;
         mglclient.frameDepth = c.depth;
         const size_t logged = log().size();
@@ -202,21 +202,24 @@ TEST_F(BlitterChoice, EachFrameFormatTakesItsPath) {
         switch (c.path) {
             case Path::Dive:
                 EXPECT_EQ(rc, 0);
-                EXPECT_EQ(DiveBlitRoutine, UseDiveBlitter);
+                EXPECT_EQ(chosenBlitter().path, ::BlitterChoice::Path::dive);
+                EXPECT_EQ(chosenBlitter().blit, nullptr);
                 EXPECT_EQ(line, "Using DIVE internal blitter.\n");
                 break;
             case Path::Direct:
                 EXPECT_EQ(rc, 0);
                 ASSERT_NE(row, nullptr);
-                EXPECT_EQ(DiveBlitRoutine, row->routine);
-                EXPECT_NE(DiveBlitRoutine, nullptr);
+                EXPECT_EQ(chosenBlitter().path, ::BlitterChoice::Path::direct);
+                EXPECT_EQ(chosenBlitter().blit, row->blit);
+                EXPECT_NE(chosenBlitter().blit, nullptr);
                 EXPECT_EQ(line, "Input format is not supported by DIVE.  Using a custom blitter (" +
                                     fourccText(c.frame) + " -> " + fourccText(s.screenFourcc) +
                                     ").\n");
                 break;
             case Path::None:
                 EXPECT_EQ(rc, -1);
-                EXPECT_EQ(DiveBlitRoutine, nullptr);
+                EXPECT_EQ(chosenBlitter().path, ::BlitterChoice::Path::none);
+                EXPECT_EQ(chosenBlitter().blit, nullptr);
                 EXPECT_EQ(line, "Could not find an appropriate blitter to blit from " +
                                     std::to_string(c.depth) + " bpp to " + std::to_string(s.bits) +
                                     " bpp!\n");
