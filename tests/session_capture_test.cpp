@@ -183,8 +183,8 @@ TEST_F(Capture, ColumnsBeyondTheFrameAreNeverRead) {
     }
     // A viewport that starts at the last column; the stored one may reach past the frame.
     KVC_setViewPort(63, 10, 63, 20, 0);
-    const int32_t x1 = sharedLoad(view_x1), x2 = sharedLoad(view_x2);
-    const int32_t y1 = sharedLoad(view_y1), y2 = sharedLoad(view_y2);
+    const int32_t x1 = sharedLoad(viewportState.x1), x2 = sharedLoad(viewportState.x2);
+    const int32_t y1 = sharedLoad(viewportState.y1), y2 = sharedLoad(viewportState.y2);
     Image image;
     ASSERT_TRUE(captureAndRead(&image));
     ASSERT_EQ(image.width, uint32_t(x2 - x1 + 1));

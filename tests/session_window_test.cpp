@@ -100,8 +100,8 @@ TEST_F(Session, TheFrameFillsTheClientAreaUnscaled) {
     ASSERT_TRUE(settle());
     EXPECT_EQ(clientWidth(), 320);
     EXPECT_EQ(clientHeight(), 200);
-    EXPECT_EQ(sharedLoad(xscale), 1000);
-    EXPECT_EQ(sharedLoad(yscale), 1000);
+    EXPECT_EQ(sharedLoad(viewportState.xScale), 1000);
+    EXPECT_EQ(sharedLoad(viewportState.yScale), 1000);
 
     // The client area lies inside the frame window that PM lists.
     const int32_t screenHeight = static_cast<int32_t>(screen().height);
@@ -129,8 +129,8 @@ TEST_F(Session, ScaledToTwiceTheViewport) {
     // The client rectangle asked for is (319 * 2, 199 * 2), exclusive edges, one pixel more.
     ASSERT_EQ(clientWidth(), 639);
     ASSERT_EQ(clientHeight(), 399);
-    EXPECT_EQ(sharedLoad(xscale), 639 * 1000 / 320);
-    EXPECT_EQ(sharedLoad(yscale), 399 * 1000 / 200);
+    EXPECT_EQ(sharedLoad(viewportState.xScale), 639 * 1000 / 320);
+    EXPECT_EQ(sharedLoad(viewportState.yScale), 399 * 1000 / 200);
 
     const double xr = 320.0 / 639, yr = 200.0 / 399;
     std::set<int32_t> columns, rows;
@@ -245,7 +245,7 @@ TEST_F(Session, ManyVisibleRectangles) {
             ASSERT_TRUE(covers.add(col * 25 + 10, row * 18 + 5, 6, 6));
     ASSERT_TRUE(WinShowWindow(cs().hwndFrame, TRUE));
     ASSERT_TRUE(settle());
-    EXPECT_GT(rectCapacity, 100u);
+    EXPECT_GT(visibleRects.capacity, 100u);
     if (kDivePath) {
         // DIVE is given the first 39 rectangles only.
         EXPECT_EQ(cs().blitSetup.ulNumDstRects, 39u);
@@ -315,25 +315,25 @@ TEST_F(Session, ANewViewportSizeKeepsTheScale) {
     ASSERT_EQ(open(640, 400, 0, 0, 319, 199), 0);
     ASSERT_TRUE(settle());
     // Both scales at exactly twice 1000.
-    sharedStore(xscale, 2000);
-    sharedStore(yscale, 2000);
+    sharedStore(viewportState.xScale, 2000);
+    sharedStore(viewportState.yScale, 2000);
     KVC_setViewPort(0, 0, 639, 399, 0);
     ASSERT_TRUE(settle());
     // The client area is one pixel less than twice the viewport each way, and WM_SIZE puts
     // both scales slightly below 2000.
     EXPECT_EQ(clientWidth(), 1279);
     EXPECT_EQ(clientHeight(), 799);
-    EXPECT_EQ(sharedLoad(xscale), 1279 * 1000 / 640);
-    EXPECT_EQ(sharedLoad(yscale), 799 * 1000 / 400);
-    EXPECT_LT(sharedLoad(xscale), 2000);
-    EXPECT_LT(sharedLoad(yscale), 2000);
+    EXPECT_EQ(sharedLoad(viewportState.xScale), 1279 * 1000 / 640);
+    EXPECT_EQ(sharedLoad(viewportState.yScale), 799 * 1000 / 400);
+    EXPECT_LT(sharedLoad(viewportState.xScale), 2000);
+    EXPECT_LT(sharedLoad(viewportState.yScale), 2000);
 }
 
 TEST_F(Session, AViewportBeyondTheFrameShowsOnlyFramePixels) {
     // The left column survives the clamping at 400 on a 320-pixel frame.
     ASSERT_EQ(open(320, 200, 400, 0, 500, 199), 0);
-    EXPECT_EQ(sharedLoad(view_x1), 400);
-    EXPECT_EQ(sharedLoad(view_x2), 401);
+    EXPECT_EQ(sharedLoad(viewportState.x1), 400);
+    EXPECT_EQ(sharedLoad(viewportState.x2), 401);
     ASSERT_TRUE(drawWhenIdle(kDivePath));
     ASSERT_TRUE(settle());
     ASSERT_GT(clientWidth(), 0);
@@ -372,8 +372,9 @@ TEST_F(Session, ExtremeViewportCornersAreTakenAndShowOnlyFramePixels) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2);
         if (&c == &cases[std::size(cases) - 1]) {
-            sharedStore(xscale, 1000);  // the extreme viewports left the scales anywhere
-            sharedStore(yscale, 1000);
+            sharedStore(viewportState.xScale,
+                        1000);  // the extreme viewports left the scales anywhere
+            sharedStore(viewportState.yScale, 1000);
         }
         KVC_setViewPort(c.x1, c.y1, c.x2, c.y2, 0);
         const Viewport v = currentViewport();
@@ -455,10 +456,10 @@ TEST_F(Session, StartResultsAndASecondStartInTheSameProcess) {
         } else {
             EXPECT_EQ(cs().pmTid, 0u);
         }
-        EXPECT_EQ(sharedLoad(view_x1), 0);
-        EXPECT_EQ(sharedLoad(view_y1), 0);
-        EXPECT_EQ(sharedLoad(view_x2), 639);
-        EXPECT_EQ(sharedLoad(view_y2), 479);
+        EXPECT_EQ(sharedLoad(viewportState.x1), 0);
+        EXPECT_EQ(sharedLoad(viewportState.y1), 0);
+        EXPECT_EQ(sharedLoad(viewportState.x2), 639);
+        EXPECT_EQ(sharedLoad(viewportState.y2), 479);
         const std::vector<std::string> lines = logLines();
         const bool askedMode = std::find(lines.begin(), lines.end(),
                                          "Request to initialize video mode to 640 x 480 " +
@@ -499,8 +500,8 @@ TEST_F(Session, ReinitSwapsTheFrame) {
 
     EXPECT_EQ(KVC_reinit(160, 100, 32, formatFlags(), 0, 0), 0);
     EXPECT_EQ(cs().frameWidth, 160);
-    EXPECT_EQ(sharedLoad(view_x2), 159);
-    EXPECT_EQ(sharedLoad(view_y2), 99);
+    EXPECT_EQ(sharedLoad(viewportState.x2), 159);
+    EXPECT_EQ(sharedLoad(viewportState.y2), 99);
     ASSERT_TRUE(drawWhenIdle(kDivePath, 5));
     ASSERT_TRUE(settle());
     EXPECT_EQ(clientWidth(), 160);
@@ -534,7 +535,7 @@ TEST_F(Session, ReinitSwapsTheFrame) {
     EXPECT_EQ(grab().word(100, 75), 10u | 20u << 8 | 44u << 16);
     // A larger frame keeps the viewport it had: only a right or bottom edge beyond the new
     // frame is pulled in.
-    EXPECT_EQ(sharedLoad(view_x2), 159);
+    EXPECT_EQ(sharedLoad(viewportState.x2), 159);
     EXPECT_EQ(clientWidth(), 160);
 }
 

@@ -145,7 +145,8 @@ Result runLibrary(int rate, bool timer0) {
     // a period late for ever after. In DosSleep mode each frame is one period of the schedule.
     std::vector<int64_t> times, msDeadlines;
     while (times.size() < framesFor(rate)) {
-        msDeadlines.push_back(static_cast<int64_t>(pollstarttime + polltime));
+        msDeadlines.push_back(
+            static_cast<int64_t>(frameSchedule.periodStart + frameSchedule.periodMs));
         int32_t dueBefore = sharedLoad(mglclient.framesDue);
         KVC_blockUntilFrameReady();
         int64_t seen = nowNs();

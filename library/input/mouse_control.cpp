@@ -14,7 +14,7 @@
 
 namespace {
 
-// Serialises grabbing and releasing: the test of mouseGrab, its change and the saving or
+// Serialises grabbing and releasing: the test of mouseState.grabbed, its change and the saving or
 // restoring of the region are one step, so that of two threads grabbing at once only one saves
 // the region (the other would save the grab's own rectangle), and a release never runs between
 // a grab's change of the flag and its saving of the region.
@@ -32,14 +32,14 @@ void recenterPointer() {
         Kavrith_postPointer(sharedLoad(mglclient.fsWidth) / 2, sharedLoad(mglclient.fsHeight) / 2);
         return;
     }
-    WinSetPointerPos(HWND_DESKTOP, PMCenterX.load(), PMCenterY.load());
+    WinSetPointerPos(HWND_DESKTOP, mouseState.centreX.load(), mouseState.centreY.load());
 }
 
 extern "C" void KVC_mouseGrab(int32_t grab) {
-    mouseUngrabbedByFocus = 0;
+    mouseState.ungrabbedByFocus = 0;
     const uint8_t wanted = grab ? 1 : 0;
     std::lock_guard guard(grabLock);
-    if (mouseGrab.exchange(wanted) == wanted) return;
+    if (mouseState.grabbed.exchange(wanted) == wanted) return;
     const int32_t w = sharedLoad(mglclient.frameWidth);
     const int32_t h = sharedLoad(mglclient.frameHeight);
     if (wanted) {
@@ -71,7 +71,7 @@ extern "C" void KVC_mouseGrab(int32_t grab) {
 }
 
 extern "C" void KVC_setMouseModeRelative(int32_t relative) {
-    mouseRel = relative ? 1 : 0;
+    mouseState.relative = relative ? 1 : 0;
     if (!relative)
         callInputEvent(INPUT_MOUSE, sharedLoad(mglclient.frameWidth) / 2,
                        sharedLoad(mglclient.frameHeight) / 2);

@@ -6,12 +6,14 @@
 #include <cstdint>
 
 // Flags, 0 or 1. They live as long as the loaded library; KVC_init and KVC_shutdown leave them.
-extern std::atomic<uint8_t> mouseGrab;              // the mouse is grabbed; starts 0
-extern std::atomic<uint8_t> mouseRel;               // relative mouse mode; starts 1
-extern std::atomic<uint8_t> mouseMoved;             // a grabbed move not yet reported; starts 0
-extern std::atomic<uint8_t> mouseUngrabbedByFocus;  // a focus loss released the grab; starts 0
-
-// The pointer's re-centring point in window mode: half the desktop's width and height, set when
-// the window is created.
-extern std::atomic<int32_t> PMCenterX;
-extern std::atomic<int32_t> PMCenterY;
+struct MouseState {
+    std::atomic<uint8_t> grabbed{0};            // the mouse is grabbed
+    std::atomic<uint8_t> relative{1};           // relative mouse mode
+    std::atomic<uint8_t> movedWhileGrabbed{0};  // a grabbed move not yet reported
+    std::atomic<uint8_t> ungrabbedByFocus{0};   // a focus loss released the grab
+    // The pointer's re-centring point in window mode: half the desktop's width and height, set
+    // when the window is created.
+    std::atomic<int32_t> centreX{0};
+    std::atomic<int32_t> centreY{0};
+};
+extern MouseState mouseState;

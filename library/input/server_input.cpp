@@ -59,7 +59,7 @@ void ServerInput::mouseMove(uint32_t value) {
     if (!input) return;
     const uint16_t x = static_cast<uint16_t>(value & 0xFFFF);
     const uint16_t y = static_cast<uint16_t>(value >> 16);
-    if (mouseRel.load(std::memory_order_relaxed)) {
+    if (mouseState.relative.load(std::memory_order_relaxed)) {
         const int32_t dx = int32_t{x} - sharedLoad(mglclient.fsWidth) / 2;
         const int32_t dy = int32_t{y} - sharedLoad(mglclient.fsHeight) / 2;
         if (dx == 0 && dy == 0) return;

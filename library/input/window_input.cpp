@@ -40,28 +40,29 @@ void keyMessage(MPARAM mp1) {
 
 void focusMessage(MPARAM mp2) {
     const bool gained = (reinterpret_cast<uintptr_t>(mp2) & 0xFFFF) != 0;
-    if (mouseGrab.load() && !gained) {
+    if (mouseState.grabbed.load() && !gained) {
         KVC_mouseGrab(0);
-        mouseUngrabbedByFocus = 1;
-    } else if (mouseUngrabbedByFocus.load() && gained) {
+        mouseState.ungrabbedByFocus = 1;
+    } else if (mouseState.ungrabbedByFocus.load() && gained) {
         KVC_mouseGrab(1);
-        mouseUngrabbedByFocus = 0;
+        mouseState.ungrabbedByFocus = 0;
     }
 }
 
 // Reports the pointer once per frame in window mode (see KVC_flushUserInput).
 void reportPointer() {
     if (!hasInputCallback()) return;
-    if (mouseRel.load() && !mouseGrab.load()) return;  // relative mode works only while grabbed
-    if (!mouseMoved.load()) return;
+    if (mouseState.relative.load() && !mouseState.grabbed.load())
+        return;  // relative mode works only while grabbed
+    if (!mouseState.movedWhileGrabbed.load()) return;
     POINTL p{};
     WinQueryPointerPos(HWND_DESKTOP, &p);
     const int32_t w = sharedLoad(mglclient.frameWidth);
     const int32_t h = sharedLoad(mglclient.frameHeight);
     const int32_t screenHeight = static_cast<int32_t>(sharedLoad(mglclient.screenHeight));
-    if (mouseRel.load()) {
-        int32_t dx = p.x - PMCenterX.load();
-        int32_t dy = PMCenterY.load() - p.y;
+    if (mouseState.relative.load()) {
+        int32_t dx = p.x - mouseState.centreX.load();
+        int32_t dy = mouseState.centreY.load() - p.y;
         if (dx != 0 || dy != 0) {
             dx = std::clamp(dx, -(w / 2), w / 2);
             dy = std::clamp(dy, -(h / 2), h / 2);
@@ -74,7 +75,7 @@ void reportPointer() {
         // put every position one row low and never report the top row).
         const int64_t row = int64_t{screenHeight} - 1 - p.y;
         int64_t x, y;
-        if (mouseGrab.load()) {
+        if (mouseState.grabbed.load()) {
             x = p.x;
             y = row;
         } else {
@@ -89,7 +90,7 @@ void reportPointer() {
         y = std::clamp<int64_t>(y, 0, std::max(h - 1, 0));
         callInputEvent(INPUT_MOUSE, as16(static_cast<int32_t>(x)), as16(static_cast<int32_t>(y)));
     }
-    mouseMoved = 0;
+    mouseState.movedWhileGrabbed = 0;
 }
 
 // The buttons' messages and the input each reports: kind, then the button's number.
@@ -117,8 +118,9 @@ std::optional<MRESULT> windowInputMessage(ULONG msg, MPARAM mp1, MPARAM mp2) {
             keyMessage(mp1);
             return std::nullopt;
         case WM_MOUSEMOVE:
-            if (!mouseGrab.load()) return std::nullopt;  // the default shows the normal pointer
-            mouseMoved = 1;
+            if (!mouseState.grabbed.load())
+                return std::nullopt;  // the default shows the normal pointer
+            mouseState.movedWhileGrabbed = 1;
             WinSetPointer(HWND_DESKTOP, 0);
             return MRESULT{nullptr};
         case WM_FOCUSCHANGE:

@@ -12,10 +12,13 @@
 extern ClientState mglclient;
 extern ClientEvents mglevents;
 
-// The viewport: an inclusive rectangle of the frame buffer, row 0 at the top.
-extern int32_t view_x1, view_y1, view_x2, view_y2;
-// Window size relative to the viewport, in thousandths.
-extern int32_t xscale, yscale;
+// The viewport: an inclusive rectangle of the frame buffer, row 0 at the top, and the window's
+// size relative to it, in thousandths.
+struct ViewportState {
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    int32_t xScale = 1000, yScale = 1000;
+};
+extern ViewportState viewportState;
 
 // Guards regions, the visible rectangles, the DIVE set-up and every blit.
 extern HMTX offsetMapsLock;

@@ -10,8 +10,7 @@
 
 ClientState mglclient;
 ClientEvents mglevents;
-int32_t view_x1, view_y1, view_x2, view_y2;
-int32_t xscale = 1000, yscale = 1000;
+ViewportState viewportState;
 HMTX offsetMapsLock = 0;
 HMTX reinit_mutex = 0;
 HMTX sync_command_mux = 0;

@@ -68,14 +68,15 @@ Viewport clampViewport(Viewport v, int32_t width, int32_t height) {
 
 void storeViewport(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t width, int32_t height) {
     const Viewport v = clampViewport({x1, y1, x2, y2}, width, height);
-    sharedStore(view_x1, v.x1);
-    sharedStore(view_y1, v.y1);
-    sharedStore(view_x2, v.x2);
-    sharedStore(view_y2, v.y2);
+    sharedStore(viewportState.x1, v.x1);
+    sharedStore(viewportState.y1, v.y1);
+    sharedStore(viewportState.x2, v.x2);
+    sharedStore(viewportState.y2, v.y2);
 }
 
 Viewport currentViewport() {
-    return {sharedLoad(view_x1), sharedLoad(view_y1), sharedLoad(view_x2), sharedLoad(view_y2)};
+    return {sharedLoad(viewportState.x1), sharedLoad(viewportState.y1),
+            sharedLoad(viewportState.x2), sharedLoad(viewportState.y2)};
 }
 
 Viewport shownViewport(Viewport v, int32_t width, int32_t height) {

@@ -13,8 +13,8 @@ struct PresentationPath {
     // The visible region is about to change or is empty: nothing may be drawn until the next
     // regionChanged. offsetMapsLock is held.
     void (*regionOff)();
-    // The window shows n > 0 visible rectangles (visRects), its lower-left corner at `at` on
-    // the desktop and its size in pos: sets the path up for them. False when the path refused
+    // The window shows n > 0 visible rectangles (visibleRects.rects), its lower-left corner at `at`
+    // on the desktop and its size in pos: sets the path up for them. False when the path refused
     // the set-up. offsetMapsLock is held.
     bool (*regionChanged)(LONG n, const POINTL& at, const SWP& pos);
     // Shows the frame once for WM_PRESENT, taking a palette change with it

@@ -4,11 +4,7 @@
 
 #include "timing/timing.h"
 
-uint32_t pollstarttime;
-uint32_t polltime;
-uint32_t pollbase;
-double polladder;
-double pollleftovers;
+FrameSchedule frameSchedule;
 
 namespace {
 
@@ -31,29 +27,29 @@ uint32_t millisecondCount() {
 }
 
 void rebaseSchedule(int32_t fps) {
-    pollstarttime = millisecondCount();
-    pollleftovers = 0.0;
+    frameSchedule.periodStart = millisecondCount();
+    frameSchedule.carriedMs = 0.0;
     if (fps <= 0) {
         // No rate: periods of no length, so nothing is ever waited for.
-        pollbase = polltime = 0;
-        polladder = 0.0;
+        frameSchedule.baseMs = frameSchedule.periodMs = 0;
+        frameSchedule.fractionMs = 0.0;
         return;
     }
-    pollbase = polltime = static_cast<uint32_t>(1000 / fps);
-    polladder = 1000.0 / fps - pollbase;
+    frameSchedule.baseMs = frameSchedule.periodMs = static_cast<uint32_t>(1000 / fps);
+    frameSchedule.fractionMs = 1000.0 / fps - frameSchedule.baseMs;
 }
 
 int32_t msPastDeadline(uint32_t now) {
-    return static_cast<int32_t>(now - (pollstarttime + polltime));
+    return static_cast<int32_t>(now - (frameSchedule.periodStart + frameSchedule.periodMs));
 }
 
 void advanceSchedule() {
-    pollleftovers += polladder;
-    pollstarttime += polltime;
-    polltime = pollbase;
-    auto whole = static_cast<uint32_t>(pollleftovers);
+    frameSchedule.carriedMs += frameSchedule.fractionMs;
+    frameSchedule.periodStart += frameSchedule.periodMs;
+    frameSchedule.periodMs = frameSchedule.baseMs;
+    auto whole = static_cast<uint32_t>(frameSchedule.carriedMs);
     if (whole != 0) {
-        polltime = pollbase + whole;
-        pollleftovers -= whole;
+        frameSchedule.periodMs = frameSchedule.baseMs + whole;
+        frameSchedule.carriedMs -= whole;
     }
 }

@@ -6,14 +6,15 @@
 
 #include <cstdint>
 
-// The sleeping schedule (DosSleep mode), kept by the client's thread: the current frame period
-// began at pollstarttime and lasts polltime whole milliseconds; pollbase + polladder is the exact
-// period, and pollleftovers the fraction of a millisecond carried so far.
-extern uint32_t pollstarttime;
-extern uint32_t polltime;
-extern uint32_t pollbase;
-extern double polladder;
-extern double pollleftovers;
+// The sleeping schedule (DosSleep mode), kept by the client's thread.
+struct FrameSchedule {
+    uint32_t periodStart = 0;  // when the current frame period began (frame clock, ms)
+    uint32_t periodMs = 0;     // how many whole milliseconds the current period lasts
+    uint32_t baseMs = 0;       // baseMs + fractionMs is the exact period
+    double fractionMs = 0.0;
+    double carriedMs = 0.0;  // the fraction of a millisecond carried so far
+};
+extern FrameSchedule frameSchedule;
 
 // The clock the sleeping schedule runs on: a millisecond counter that wraps, and a sleep of
 // whole milliseconds that returns ERROR_INTERRUPT when the thread is killed. By default the

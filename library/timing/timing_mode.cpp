@@ -48,7 +48,7 @@ extern "C" void KVC_setTimingMode(int32_t mode) {
         if (timer0)
             DosPostEventSem(sharedLoad(mglclient.tickSem));
         else
-            pollstarttime = millisecondCount();
+            frameSchedule.periodStart = millisecondCount();
     } else {
         TID tid = 0;
         if (DosCreateThread(&tid, TimerThread, 0, CREATE_READY | STACK_COMMITTED, kTimerStack) ==

@@ -34,12 +34,12 @@ bool growRegions(int32_t wanted) {
     return true;
 }
 
-// One region per visible rectangle (turned top-down in visRects on the way), with the part of
-// the viewport it shows and its offset maps.
+// One region per visible rectangle (turned top-down in visibleRects.rects on the way), with the
+// part of the viewport it shows and its offset maps.
 bool buildRegions(LONG n, const POINTL& at, const SWP& pos) {
     discardRegions();
-    if (numregions < static_cast<int32_t>(rectCapacity) &&
-        !growRegions(static_cast<int32_t>(rectCapacity)))
+    if (numregions < static_cast<int32_t>(visibleRects.capacity) &&
+        !growRegions(static_cast<int32_t>(visibleRects.capacity)))
         return true;
     const Viewport shown =
         shownViewport(currentViewport(), mglclient.frameWidth, mglclient.frameHeight);
@@ -47,7 +47,7 @@ bool buildRegions(LONG n, const POINTL& at, const SWP& pos) {
     const double yr = static_cast<double>(shown.y2 - shown.y1 + 1) / pos.cy;
     const int32_t screenHeight = static_cast<int32_t>(mglclient.screenHeight);
     for (LONG i = 0; i < n; ++i) {
-        RECTL& r = visRects[i];
+        RECTL& r = visibleRects.rects[i];
         const LONG oldTop = r.yTop;
         const LONG oldBottom = r.yBottom;
         r.yTop = pos.cy - oldTop;

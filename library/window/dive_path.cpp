@@ -61,7 +61,7 @@ bool setUpDive(LONG n, const POINTL& at, const SWP& pos) {
     s.lScreenPosX = at.x;
     s.lScreenPosY = at.y;
     s.ulNumDstRects = static_cast<ULONG>(n) < kDiveMaxRects ? n : kDiveMaxRects;
-    s.pVisDstRects = visRects;
+    s.pVisDstRects = visibleRects.rects;
     return DiveSetupBlitter(sharedLoad(mglclient.hDive),
                             reinterpret_cast<PSETUP_BLITTER>(&mglclient.blitSetup)) == NO_ERROR;
 }

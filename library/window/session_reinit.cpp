@@ -77,11 +77,11 @@ extern "C" int32_t KVC_reinit(int32_t width, int32_t height, int32_t depth, uint
     if (const int32_t rc = swapFrameBufferLocked(width, height, depth, formatFlags); rc != 0)
         return rc;
 
-    if (sharedLoad(view_x2) >= width) sharedStore(view_x2, width - 1);
-    if (sharedLoad(view_y2) >= height) sharedStore(view_y2, height - 1);
+    if (sharedLoad(viewportState.x2) >= width) sharedStore(viewportState.x2, width - 1);
+    if (sharedLoad(viewportState.y2) >= height) sharedStore(viewportState.y2, height - 1);
 
-    const auto sx = static_cast<USHORT>(sharedLoad(xscale));
-    const auto sy = static_cast<USHORT>(sharedLoad(yscale));
+    const auto sx = static_cast<USHORT>(sharedLoad(viewportState.xScale));
+    const auto sy = static_cast<USHORT>(sharedLoad(viewportState.yScale));
     WinPostMsg(sharedLoad(mglclient.hwndClient), WM_SET_SCALE, MPFROM2SHORT(sx, sy), nullptr);
     kvcLog("DIVE settings were changed.\n");
     if (sharedLoad(MGLup)) {

@@ -18,8 +18,8 @@ extern "C" void KVC_setViewPort(int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
         WinPostMsg(client, WM_VRNENABLED, nullptr, nullptr);
         return;
     }
-    const auto sx = static_cast<USHORT>(sharedLoad(xscale));
-    const auto sy = static_cast<USHORT>(sharedLoad(yscale));
+    const auto sx = static_cast<USHORT>(sharedLoad(viewportState.xScale));
+    const auto sy = static_cast<USHORT>(sharedLoad(viewportState.yScale));
     WinPostMsg(client, WM_SET_SCALE, MPFROM2SHORT(sx, sy), nullptr);
     // A viewport larger than the mode, or force, calls for another full-screen mode.
     if (!sharedLoad(MGLup)) return;

@@ -13,8 +13,7 @@
 #include "state/presentation_path.h"
 #include "window/window.h"
 
-RECTL* visRects = nullptr;
-ULONG rectCapacity = 0;
+VisibleRects visibleRects;
 
 namespace {
 
@@ -23,13 +22,13 @@ bool growVisRects(ULONG wanted) {
     if (DosAllocSharedMem(&block, nullptr, wanted * sizeof(RECTL),
                           PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR)
         return false;
-    if (visRects) DosFreeMem(visRects);
-    visRects = static_cast<RECTL*>(block);
-    rectCapacity = wanted;
+    if (visibleRects.rects) DosFreeMem(visibleRects.rects);
+    visibleRects.rects = static_cast<RECTL*>(block);
+    visibleRects.capacity = wanted;
     return true;
 }
 
-// The window's visible rectangles into visRects: their number, or -1 when a query failed.
+// The window's visible rectangles into visibleRects.rects: their number, or -1 when a query failed.
 LONG queryVisibleRects(HWND hwnd, HPS hps) {
     const HRGN region = GpiCreateRegion(hps, 0, nullptr);
     if (!region) return -1;
@@ -38,9 +37,10 @@ LONG queryVisibleRects(HWND hwnd, HPS hps) {
     if (WinQueryVisibleRegion(hwnd, region) != RGN_ERROR &&
         GpiQueryRegionRects(hps, region, nullptr, &control, nullptr)) {
         const ULONG count = control.crcReturned;
-        if (count <= rectCapacity || growVisRects(count)) {
-            control = RGNRECT{0, rectCapacity, 0, RECTDIR_LFRT_TOPBOT};
-            if (count == 0 || GpiQueryRegionRects(hps, region, nullptr, &control, visRects))
+        if (count <= visibleRects.capacity || growVisRects(count)) {
+            control = RGNRECT{0, visibleRects.capacity, 0, RECTDIR_LFRT_TOPBOT};
+            if (count == 0 ||
+                GpiQueryRegionRects(hps, region, nullptr, &control, visibleRects.rects))
                 n = static_cast<LONG>(count);
         }
     }
@@ -96,9 +96,9 @@ void releaseVisibleRegionStore() {
     std::free(regions);
     regions = nullptr;
     numregions = 0;
-    if (visRects) DosFreeMem(visRects);
-    visRects = nullptr;
-    rectCapacity = 0;
+    if (visibleRects.rects) DosFreeMem(visibleRects.rects);
+    visibleRects.rects = nullptr;
+    visibleRects.capacity = 0;
 }
 
 std::optional<MRESULT> visibleRegionDisabled() {

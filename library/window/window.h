@@ -15,10 +15,13 @@ MRESULT ZentravoPM(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Frame-creation flags for the frame-decoration bits given to KVC_init.
 ULONG frameCreationFlags(ULONG frameFlags);
 
-// The visible rectangles of the client window (a block in the shared arena, so its address
-// fits DIVE's set-up), room for rectCapacity entries.
-extern RECTL* visRects;
-extern ULONG rectCapacity;
+// The visible rectangles of the client window: a block in the shared arena (so its address
+// fits DIVE's set-up) with room for capacity entries.
+struct VisibleRects {
+    RECTL* rects = nullptr;
+    ULONG capacity = 0;
+};
+extern VisibleRects visibleRects;
 
 // Branches of the window procedure, each kept beside what it works on. Each returns the answer
 // when it has handled the message itself, or nothing when the message goes on to default

@@ -28,14 +28,14 @@ std::optional<MRESULT> created() {
     releaseVisibleRegionStore();
     if (DosAllocSharedMem(&block, nullptr, kInitialRects * sizeof(RECTL),
                           PAG_COMMIT | PAG_READ | PAG_WRITE) == NO_ERROR) {
-        visRects = static_cast<RECTL*>(block);
-        rectCapacity = kInitialRects;
+        visibleRects.rects = static_cast<RECTL*>(block);
+        visibleRects.capacity = kInitialRects;
     }
 
     RECTL desktop{};
     WinQueryWindowRect(HWND_DESKTOP, &desktop);
-    PMCenterX.store((desktop.xRight - desktop.xLeft) / 2);
-    PMCenterY.store((desktop.yTop - desktop.yBottom) / 2);
+    mouseState.centreX.store((desktop.xRight - desktop.xLeft) / 2);
+    mouseState.centreY.store((desktop.yTop - desktop.yBottom) / 2);
 
     HDIVE dive = 0;
     PVOID screen = nullptr;

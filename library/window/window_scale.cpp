@@ -13,8 +13,8 @@ std::optional<MRESULT> sizeChanged(MPARAM mp2) {
     const int32_t viewHeight = v.y2 - v.y1 + 1;
     // The clamping keeps both at 2 or more for columns; rows can come out empty or inverted
     // when the top row lies below the frame, and then the scale is left as it was.
-    if (viewWidth > 0) sharedStore(xscale, w * 1000 / viewWidth);
-    if (viewHeight > 0) sharedStore(yscale, h * 1000 / viewHeight);
+    if (viewWidth > 0) sharedStore(viewportState.xScale, w * 1000 / viewWidth);
+    if (viewHeight > 0) sharedStore(viewportState.yScale, h * 1000 / viewHeight);
     return std::nullopt;
 }
 

@@ -142,8 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mglclient.packet = packet.data();
     if (lineBuffer) allocateLineBuffer(static_cast<uint32_t>(pitch * dstBytes));
     storeViewport(viewport.x1, viewport.y1, viewport.x2, viewport.y2, frameWidth, frameHeight);
-    visRects = rects;
-    rectCapacity = static_cast<ULONG>(count);
+    visibleRects.rects = rects;
+    visibleRects.capacity = static_cast<ULONG>(count);
     chooseBlitter(BlitterChoice{BlitterChoice::Path::direct, row.blit});
 
     kDirectPath.regionChanged(count, at, pos);
@@ -158,8 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     kDirectPath.regionOff();
-    visRects = nullptr;
-    rectCapacity = 0;
+    visibleRects.rects = nullptr;
+    visibleRects.capacity = 0;
     chooseBlitter(BlitterChoice{});
     freeLineBuffer();
     mglclient = ClientState{};

@@ -25,8 +25,9 @@ struct Flags {
 };
 const Flags atLoad = [] {
     testing_support::useOwnMachine("server-input");
-    return Flags{mouseGrab.load(), mouseRel.load(), mouseMoved.load(), mouseUngrabbedByFocus.load(),
-                 PMCenterX.load(), PMCenterY.load()};
+    return Flags{mouseState.grabbed.load(),           mouseState.relative.load(),
+                 mouseState.movedWhileGrabbed.load(), mouseState.ungrabbedByFocus.load(),
+                 mouseState.centreX.load(),           mouseState.centreY.load()};
 }();
 
 using Call = testing_support::InputCall;
@@ -72,11 +73,11 @@ class ServerInputTest : public ::testing::Test {
         testing_support::inputCalls().clear();
         recenters = 0;
         setCallback(recordInput);
-        mouseGrab = 0;
+        mouseState.grabbed = 0;
     }
     void TearDown() override {
         setCallback(nullptr);
-        mouseRel = 1;
+        mouseState.relative = 1;
         keyDefinitionReplace(30, nullptr, 0);
         std::atomic_ref(mglclient.playingKey).store(0);
     }
@@ -135,7 +136,7 @@ TEST_F(ServerInputTest, NotificationsBecomeInputEvents) {
         SCOPED_TRACE(c.name);
         testing_support::inputCalls().clear();
         recenters = 0;
-        mouseRel = c.relative ? 1 : 0;
+        mouseState.relative = c.relative ? 1 : 0;
         setMode(c.modeWidth, c.modeHeight);
         ServerInput translation(recordRecenter);
         for (const Notification& n : c.input) translation.notify(n.code, n.value);
@@ -146,8 +147,8 @@ TEST_F(ServerInputTest, NotificationsBecomeInputEvents) {
 
 // Relative mode on this road needs no grab; the recentre follows the reported move.
 TEST_F(ServerInputTest, RelativeMovesNeedNoGrab) {
-    mouseRel = 1;
-    mouseGrab = 0;
+    mouseState.relative = 1;
+    mouseState.grabbed = 0;
     setMode(800, 600);
     int recentersAtCall = -1;
     static int* seen;
@@ -190,7 +191,7 @@ TEST_F(ServerInputTest, KeysAreOfferedWithoutACallback) {
 // state still follows the server, so no stale release arrives later.
 TEST_F(ServerInputTest, WithoutACallbackOnlyTheButtonStateMoves) {
     setCallback(nullptr);
-    mouseRel = 1;
+    mouseState.relative = 1;
     setMode(640, 480);
     ServerInput translation(recordRecenter);
     translation.notify(kMove, pointer(100, 100));
@@ -211,7 +212,7 @@ TEST_F(ServerInputTest, TranslatesWhileOtherThreadsChangeTheMode) {
     std::atomic<bool> stop{false};
     std::thread changer([&] {
         for (int i = 0; !stop.load(); ++i) {
-            mouseRel = i & 1;
+            mouseState.relative = i & 1;
             setMode(640 + (i & 2), 480);
         }
     });

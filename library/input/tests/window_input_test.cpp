@@ -73,17 +73,17 @@ class WindowInput : public ::testing::Test {
         mglclient.hwndFrame = frame;
         mglevents = ClientEvents{};
         mglevents.inputEvent = recordInput;
-        PMCenterX = 512;
-        PMCenterY = 384;
-        mouseGrab = 0;
-        mouseRel = 1;
-        mouseMoved = 0;
-        mouseUngrabbedByFocus = 0;
+        mouseState.centreX = 512;
+        mouseState.centreY = 384;
+        mouseState.grabbed = 0;
+        mouseState.relative = 1;
+        mouseState.movedWhileGrabbed = 0;
+        mouseState.ungrabbedByFocus = 0;
         ASSERT_TRUE(kvcLogOpen());
         takeCalls();
     }
     void TearDown() override {
-        if (mouseGrab.load()) KVC_mouseGrab(0);
+        if (mouseState.grabbed.load()) KVC_mouseGrab(0);
         kvcLogClose();
         if (frame) WinDestroyWindow(frame);
         if (hmq) WinDestroyMsgQueue(hmq);
@@ -150,7 +150,7 @@ TEST_F(WindowInput, ButtonsCarryTheirNumberAndNoPosition) {
 }
 
 TEST_F(WindowInput, PointerIsReportedOnlyWhileGrabbedAndOncePerMove) {
-    mouseRel = 0;
+    mouseState.relative = 0;
     EXPECT_TRUE(moveAndFlush(300, 300).empty()) << "no grab, no pointer reports";
 
     KVC_mouseGrab(1);
@@ -209,7 +209,7 @@ TEST_F(WindowInput, RelativeModeReportsMovesFromTheCentreAndRecentres) {
     WinSetPointerPos(HWND_DESKTOP, 512, 384);
     KVC_flushUserInput();
     EXPECT_TRUE(takeCalls().empty());
-    EXPECT_EQ(mouseMoved.load(), 0);
+    EXPECT_EQ(mouseState.movedWhileGrabbed.load(), 0);
 }
 
 TEST_F(WindowInput, GrabConfinesThePointerAndReleaseRestoresTheRegion) {
@@ -264,7 +264,7 @@ TEST_F(WindowInput, GrabsFromSeveralThreadsAtOnceSaveTheRegionOnce) {
             });
         }
         for (auto& thread : threads) thread.join();
-        EXPECT_EQ(mouseGrab.load(), 1);
+        EXPECT_EQ(mouseState.grabbed.load(), 1);
         KVC_mouseGrab(0);
         uint16_t after[4];
         ASSERT_TRUE(platform::queryPointerConstraint(after));
@@ -283,17 +283,17 @@ TEST_F(WindowInput, GrabsFromSeveralThreadsAtOnceSaveTheRegionOnce) {
 TEST_F(WindowInput, FocusLossReleasesTheGrabAndTheReturnRestoresIt) {
     KVC_mouseGrab(1);
     WinSendMsg(client, WM_FOCUSCHANGE, MPFROMHWND(frame), MPFROM2SHORT(0, 0));
-    EXPECT_EQ(mouseGrab.load(), 0);
-    EXPECT_EQ(mouseUngrabbedByFocus.load(), 1);
+    EXPECT_EQ(mouseState.grabbed.load(), 0);
+    EXPECT_EQ(mouseState.ungrabbedByFocus.load(), 1);
     WinSendMsg(client, WM_FOCUSCHANGE, MPFROMHWND(frame), MPFROM2SHORT(1, 0));
-    EXPECT_EQ(mouseGrab.load(), 1);
-    EXPECT_EQ(mouseUngrabbedByFocus.load(), 0);
+    EXPECT_EQ(mouseState.grabbed.load(), 1);
+    EXPECT_EQ(mouseState.ungrabbedByFocus.load(), 0);
 
     // A grab change by the client while inactive cancels the automatic re-grab.
     WinSendMsg(client, WM_FOCUSCHANGE, MPFROMHWND(frame), MPFROM2SHORT(0, 0));
     KVC_mouseGrab(0);
     WinSendMsg(client, WM_FOCUSCHANGE, MPFROMHWND(frame), MPFROM2SHORT(1, 0));
-    EXPECT_EQ(mouseGrab.load(), 0);
+    EXPECT_EQ(mouseState.grabbed.load(), 0);
 }
 
 TEST_F(WindowInput, RelativeModeSwitchAndPointerPosition) {

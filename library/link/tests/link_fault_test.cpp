@@ -157,8 +157,8 @@ TEST_P(ServerFault, LibraryGivesUpWithinBoundsAndTheNextToggleStartsAFreshServer
     EXPECT_NE(sharedLoad(cs().serverPid), server);
     ASSERT_TRUE(presentTwice());
     // The viewport (changed by a re-selection) is centred on the mode.
-    const Viewport v{sharedLoad(view_x1), sharedLoad(view_y1), sharedLoad(view_x2),
-                     sharedLoad(view_y2)};
+    const Viewport v{sharedLoad(viewportState.x1), sharedLoad(viewportState.y1),
+                     sharedLoad(viewportState.x2), sharedLoad(viewportState.y2)};
     const auto left = static_cast<uint32_t>((sharedLoad(cs().fsWidth) - (v.x2 - v.x1 + 1)) / 2);
     const auto top = static_cast<uint32_t>((sharedLoad(cs().fsHeight) - (v.y2 - v.y1 + 1)) / 2);
     const ModeShot shot = readMode(cs().serverSession);

@@ -135,8 +135,8 @@ class Game : public Link, public ::testing::WithParamInterface<int32_t> {
     // The mode shows the viewport of frame f where a present puts it: pixels that differ from
     // the frame's colours, or -1 when the mode is not the one the viewport calls for.
     static int wrongPixels(int32_t depth, uint32_t f) {
-        const Viewport v{sharedLoad(view_x1), sharedLoad(view_y1), sharedLoad(view_x2),
-                         sharedLoad(view_y2)};
+        const Viewport v{sharedLoad(viewportState.x1), sharedLoad(viewportState.y1),
+                         sharedLoad(viewportState.x2), sharedLoad(viewportState.y2)};
         const int32_t w = v.x2 - v.x1 + 1, h = v.y2 - v.y1 + 1;
         const ModeSurface mode = readModeSurface(sharedLoad(cs().serverSession));
         if (static_cast<int32_t>(mode.width) != sharedLoad(cs().fsWidth) ||

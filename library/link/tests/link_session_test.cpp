@@ -196,10 +196,10 @@ TEST_F(Link, PresentsAreCentredStretchedOrPlacedOnTheMode) {
         SCOPED_TRACE(c.name);
         // Placed straight into the viewport: a viewport wider than the mode would otherwise
         // call for another mode.
-        sharedStore(view_x1, c.viewport.x1);
-        sharedStore(view_y1, c.viewport.y1);
-        sharedStore(view_x2, c.viewport.x2);
-        sharedStore(view_y2, c.viewport.y2);
+        sharedStore(viewportState.x1, c.viewport.x1);
+        sharedStore(viewportState.y1, c.viewport.y1);
+        sharedStore(viewportState.x2, c.viewport.x2);
+        sharedStore(viewportState.y2, c.viewport.y2);
         sharedStore(cs().stretchFullScreen, c.stretch ? 1 : 0);
         ASSERT_TRUE(presentTwice());
         const ModeShot shot = readMode(cs().serverSession);

@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 // notification is a code byte and a 32-bit value.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    mouseRel.store(data[0] & 1);
+    mouseState.relative.store(data[0] & 1);
     mglclient.fsWidth = (data[0] >> 1) * 37;
     mglclient.fsHeight = (data[0] >> 4) * 53;
     seen = Seen{};

@@ -58,7 +58,7 @@ class FramePacing : public timing_test::TimingSession {
     static void tick(int periods) {
         for (int i = 0; i < periods; ++i) DosPostEventSem(mglclient.frameSem);
     }
-    static uint32_t deadline() { return pollstarttime + polltime; }
+    static uint32_t deadline() { return frameSchedule.periodStart + frameSchedule.periodMs; }
     // Signed milliseconds from a to b, as the counter wraps.
     static int32_t msFrom(uint32_t a, uint32_t b) { return static_cast<int32_t>(b - a); }
 };
@@ -185,7 +185,7 @@ TEST_F(FramePacing, DosSleepPeriodsCarryTheirFractions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
         KVC_setFrameRate(c.rate);
-        const uint32_t start = deadline() - polltime;
+        const uint32_t start = deadline() - frameSchedule.periodMs;
         uint32_t previous = start;
         std::vector<int32_t> periods;
         for (int frame = 0; frame < 3 * c.rate; ++frame) {
@@ -312,8 +312,8 @@ TEST_F(FramePacing, DeadlinesAreComparedAcrossTheCounterWrap) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.now);
-        pollstarttime = c.start;
-        polltime = c.period;
+        frameSchedule.periodStart = c.start;
+        frameSchedule.periodMs = c.period;
         EXPECT_EQ(msPastDeadline(c.now), c.past);
     }
 }
