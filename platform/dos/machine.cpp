@@ -1,6 +1,7 @@
 // Attaching a process to its machine and leaving it, the machine lock, and the table helpers
 // that every module of platform/dos shares.
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <platform/errors.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <string>
 
@@ -305,10 +307,53 @@ int selfSlot() {
     return attachment().slot;
 }
 
+namespace {
+
+// The holder died inside a short table update; the tables stay usable.
+void recoverIfHolderDied(MachineSegment& m, int rc) {
+    if (rc == EOWNERDEAD) pthread_mutex_consistent(&m.lock);
+}
+
+// The thread holding the lock, 0 while it is free. A robust mutex keeps its owner's thread id in
+// the lock word from the moment it is taken (the kernel's robust-futex protocol needs it there to
+// tell waiters that the owner died), so the holder is known even when it was stopped at once.
+uint32_t lockOwnerThread(pthread_mutex_t& lock) {
+    return static_cast<uint32_t>(__atomic_load_n(&lock.__data.__lock, __ATOMIC_RELAXED)) &
+           FUTEX_TID_MASK;
+}
+
+// How long one slice of a wait that watches the holder lasts.
+constexpr long kStoppedHolderSliceNs = 20 * 1000 * 1000;
+
+}  // namespace
+
 MachineLock::MachineLock() {
-    int rc = pthread_mutex_lock(&attachment().segment->lock);
-    // The holder died inside a short table update; the tables stay usable.
-    if (rc == EOWNERDEAD) pthread_mutex_consistent(&attachment().segment->lock);
+    MachineSegment& m = *attachment().segment;
+    recoverIfHolderDied(m, pthread_mutex_lock(&m.lock));
+}
+
+// A process stopped from outside while it holds the lock holds it until it is continued. Only a
+// caller that means to end that process anyway (a parent stopping its child session) can do
+// better than wait, so only such a caller watches the holder.
+MachineLock::MachineLock(const StoppedHolder& onStoppedHolder) {
+    MachineSegment& m = *attachment().segment;
+    int rc = 0;
+    for (;;) {
+        timespec until{};
+        clock_gettime(CLOCK_REALTIME, &until);
+        until.tv_nsec += kStoppedHolderSliceNs;
+        if (until.tv_nsec >= 1000000000L) {
+            until.tv_nsec -= 1000000000L;
+            ++until.tv_sec;
+        }
+        rc = pthread_mutex_timedlock(&m.lock, &until);
+        if (rc != ETIMEDOUT) break;
+        const uint32_t thread = lockOwnerThread(m.lock);
+        const char state = thread ? processState(thread) : 0;
+        if (state != 'T' && state != 't') continue;
+        if (const uint32_t pid = processOfThread(thread)) onStoppedHolder(pid);
+    }
+    recoverIfHolderDied(m, rc);
 }
 
 MachineLock::~MachineLock() {

@@ -37,6 +37,10 @@ Attachment& attachment();
 std::string hex(uint64_t v);
 // Start time of a live process (clock ticks since boot), 0 if it is gone or a zombie.
 uint64_t processStartTime(uint32_t pid);
+// The state letter of a process in /proc (R, S, T, Z, ...), 0 when there is no such process.
+char processState(uint32_t pid);
+// The process a thread belongs to, 0 when there is no such thread.
+uint32_t processOfThread(uint32_t tid);
 // True while the process recorded in the slot is the one still running.
 bool slotAlive(const ProcessSlot& p);
 // Cleans the slot of a process that has gone; the machine lock is held.

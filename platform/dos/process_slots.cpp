@@ -34,6 +34,25 @@ uint64_t processStartTime(uint32_t pid) {
     return std::strtoull(fields[19].c_str(), nullptr, 10);
 }
 
+char processState(uint32_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return 0;
+    // The name in parentheses may hold anything; the state follows the last ')'.
+    auto close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) return 0;
+    return line[close + 2];
+}
+
+uint32_t processOfThread(uint32_t tid) {
+    std::ifstream in("/proc/" + std::to_string(tid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("Tgid:", 0) == 0)
+            return static_cast<uint32_t>(std::strtoul(line.c_str() + 5, nullptr, 10));
+    return 0;
+}
+
 bool processRunning(uint32_t pid) {
     return pid != 0 && processStartTime(pid) != 0;
 }

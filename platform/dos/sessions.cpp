@@ -87,18 +87,8 @@ void setForeground(MachineSegment& m, uint32_t id) {
 bool sessionAlive(const Session& s) {
     if (s.state != kSessionRunning) return false;
     if (s.pid == 0) return true;
-    struct stat st {};
-    std::string proc = "/proc/" + std::to_string(s.pid) + "/stat";
-    if (stat(proc.c_str(), &st) != 0) return false;
-    // A zombie has ended.
-    FILE* f = std::fopen(proc.c_str(), "r");
-    if (!f) return false;
-    char line[512] = {0};
-    size_t got = std::fread(line, 1, sizeof line - 1, f);
-    std::fclose(f);
-    line[got] = '\0';
-    const char* close = std::strrchr(line, ')');
-    return close && close[1] == ' ' && close[2] != 'Z' && close[2] != 'X';
+    const char state = processState(s.pid);  // a zombie has ended
+    return state != 0 && state != 'Z' && state != 'X';
 }
 
 // How long a program asked to end (SIGTERM) may take before it is ended by force, and how long
@@ -161,6 +151,17 @@ APIRET findStopTargets(MachineSegment& m, ULONG scope, ULONG sessionId,
         if (m.sessions[id].state == kSessionRunning && m.sessions[id].parentSession == self)
             (void)take(id);
     return NO_ERROR;
+}
+
+// Whether a stop of this scope and id reaches the process; read without the machine lock.
+bool isStopTarget(const MachineSegment& m, ULONG scope, ULONG sessionId, uint32_t pid) {
+    const uint32_t self = currentSession();
+    for (uint32_t id = 1; id < static_cast<uint32_t>(kMaxSessions); ++id) {
+        const Session& s = m.sessions[id];
+        if (s.state != kSessionRunning || s.pid != pid || s.parentSession != self) continue;
+        if (scope == STOP_SESSION_ALL || id == sessionId) return true;
+    }
+    return false;
 }
 
 // What an ended process held on the machine is let go now rather than when the process-death
@@ -277,10 +278,30 @@ APIRET DosStopSession(ULONG scope, ULONG sessionId) {
     MachineSegment* m = machine();
     if (!m) return ERROR_PLATFORM_NO_MACHINE;
     std::vector<StopTarget> targets;
+    std::vector<StopTarget> endedHolders;
     APIRET rc = NO_ERROR;
     {
-        MachineLock lock;
+        // A target stopped in the middle of a machine call holds the lock that finding it needs.
+        // It is one this call ends anyway, so it is ended now; its death hands the lock over.
+        // While a stopped process holds the lock nothing else changes the tables, so reading
+        // them to recognise it is safe.
+        auto endStoppedTarget = [&](uint32_t holder) {
+            if (!isStopTarget(*m, scope, sessionId, holder)) return;
+            for (const StopTarget& t : endedHolders)
+                if (t.pid == holder) return;
+            const int fd = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(holder), 0));
+            if (fd < 0) return;
+            sendSignal(fd, SIGKILL);
+            endedHolders.push_back({holder, fd});
+        };
+        MachineLock lock(endStoppedTarget);
         rc = findStopTargets(*m, scope, sessionId, targets);
+    }
+    // The holder ended above was the session asked for: that one was found gone.
+    if (!endedHolders.empty() && rc == ERROR_SMG_SESSION_NOT_FOUND) rc = NO_ERROR;
+    for (const StopTarget& t : endedHolders) {
+        if (waitForEnd(t.pidfd, kKillWaitMs)) releaseEndedProcess(*m, t.pid);
+        close(t.pidfd);
     }
     // The waits run without the machine lock: the ending process may need it on its way out.
     for (const StopTarget& t : targets) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "internal/clipboard_state.h"
 #include "internal/desktop_state.h"
@@ -192,7 +193,13 @@ int selfSlot();
 // Takes the machine lock; recovers the tables' lock when its holder died.
 class MachineLock {
   public:
+    // Called while the lock is held by a process that is stopped (a signal or a debugger stopped
+    // it in the middle of a machine call): it may end that process, which hands the lock over.
+    using StoppedHolder = std::function<void(uint32_t pid)>;
+
     MachineLock();
+    // Waits in short slices, and asks `onStoppedHolder` about a stopped holder after each one.
+    explicit MachineLock(const StoppedHolder& onStoppedHolder);
     ~MachineLock();
     MachineLock(const MachineLock&) = delete;
     MachineLock& operator=(const MachineLock&) = delete;

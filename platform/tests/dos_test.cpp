@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -637,19 +638,67 @@ bool processEnded(PID pid) {
     return ended;
 }
 
+// The state letter of a process in /proc ('T' while stopped), 0 once it has gone.
+char processState(PID pid) {
+    FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f) return 0;
+    char line[512] = {0};
+    const size_t got = std::fread(line, 1, sizeof line - 1, f);
+    std::fclose(f);
+    line[got] = '\0';
+    const char* close = std::strrchr(line, ')');
+    return close && close[1] == ' ' ? close[2] : 0;
+}
+
+// Waits until the process has stopped; false when it ended or did not stop within the limit.
+bool waitUntilStopped(PID pid) {
+    for (int i = 0; i < 2000; ++i) {
+        const char state = processState(pid);
+        if (state == 'T') return true;
+        if (state == 0 || state == 'Z') return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
 TEST(Sessions, StopEndsAChildSessionEvenAStoppedOneAndFreesItsNamesAtOnce) {
-    for (const bool suspended : {true, false}) {
-        SCOPED_TRACE(suspended ? "stopped process" : "running process");
-        ReadySem announced;
+    enum class Stop { none, fromOutside, holdingTheMachineLock };
+    struct Case {
+        const char* name;
+        Stop stop;
+    };
+    const Case cases[] = {
+        {"running process", Stop::none},
+        // Stopped from outside at whatever point it has reached, as a user's kill -STOP does.
+        {"stopped process", Stop::fromOutside},
+        // Stopped in the middle of a machine call: what it holds is what the stop needs.
+        {"process stopped holding the machine lock", Stop::holdingTheMachineLock},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadySem announced, goOn;
         const std::string queue = unique("\\QUEUES\\STOPPED_SESSION_");
-        const PeerSession peer = startPeerSession("session " + announced.name + " " + queue);
+        const bool holding = c.stop == Stop::holdingTheMachineLock;
+        const PeerSession peer = startPeerSession(
+            holding ? "session-stop-holding-lock " + announced.name + " " + goOn.name + " " + queue
+                    : "session " + announced.name + " " + queue);
         ASSERT_EQ(announced.wait(), NO_ERROR);
         ASSERT_EQ(platform::foregroundSession(), peer.id);
-        if (suspended) {
+        if (c.stop == Stop::fromOutside) {
             ASSERT_EQ(kill(static_cast<pid_t>(peer.pid), SIGSTOP), 0);
         }
+        if (holding) {
+            // No machine call of this process from here on until the stop: the lock is gone.
+            ASSERT_EQ(DosPostEventSem(goOn.hev), NO_ERROR);
+            ASSERT_TRUE(waitUntilStopped(peer.pid));
+        }
 
-        EXPECT_EQ(DosStopSession(STOP_SESSION_SPECIFIED, peer.id), NO_ERROR);
+        // A stop that waits for the stopped process fails the case instead of hanging the run.
+        auto rc = std::make_shared<std::atomic<APIRET>>(ERROR_BUSY);
+        const ULONG id = peer.id;
+        ASSERT_TRUE(
+            finishesWithin(20s, [rc, id] { *rc = DosStopSession(STOP_SESSION_SPECIFIED, id); }));
+        EXPECT_EQ(rc->load(), NO_ERROR);
         EXPECT_TRUE(processEnded(peer.pid));
         // What it held is let go before the stop returns: the front, the session, the queue.
         EXPECT_EQ(platform::foregroundSession(), 0u);

@@ -3,12 +3,15 @@
 #include <platform/dos.h>
 #include <platform/latency_trace.h>
 #include <platform/machine.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "internal/machine.h"
 
 namespace {
 
@@ -35,12 +38,13 @@ APIRET ready(const char* name) {
 }
 
 int usage() {
-    std::fprintf(stderr,
-                 "platform_peer reader QUEUE COUNT READYSEM | writer QUEUE COUNT |\n"
-                 "  post SEM | own-queue QUEUE READYSEM | hold-mutex MUTEX READYSEM |\n"
-                 "  open-sem SEM READYSEM | read-memory ADDRESS LENGTH | open-queue QUEUE |\n"
-                 "  echo QUEUE SEM | pipe-echo | session SEM [QUEUE] | session-parent SEM |\n"
-                 "  hold-queue QUEUE | latency-marks COUNT\n");
+    std::fprintf(
+        stderr,
+        "platform_peer reader QUEUE COUNT READYSEM | writer QUEUE COUNT |\n"
+        "  post SEM | own-queue QUEUE READYSEM | hold-mutex MUTEX READYSEM |\n"
+        "  open-sem SEM READYSEM | read-memory ADDRESS LENGTH | open-queue QUEUE |\n"
+        "  echo QUEUE SEM | pipe-echo | session SEM [QUEUE] | session-parent SEM |\n"
+        "  session-stop-holding-lock SEM GOSEM QUEUE | hold-queue QUEUE | latency-marks COUNT\n");
     return 2;
 }
 
@@ -169,6 +173,19 @@ int main(int argc, char** argv) {
         HQUEUE queue = 0;
         if (argc == 4 && DosCreateQueue(&queue, QUE_FIFO, argv[3])) return 1;
         for (ULONG i = 0; i < platform::currentSession(); ++i) DosPostEventSem(sem);
+        sleepForever();
+    }
+    if (job == "session-stop-holding-lock" && argc == 5) {
+        // Like "session", then, once told to go on, stops itself in the middle of a machine
+        // call: holding the machine lock, as a process stopped from outside at the wrong moment.
+        HEV sem = 0, go = 0;
+        if (DosOpenEventSem(argv[2], &sem) || DosOpenEventSem(argv[3], &go)) return 1;
+        HQUEUE queue = 0;
+        if (DosCreateQueue(&queue, QUE_FIFO, argv[4])) return 1;
+        DosPostEventSem(sem);
+        if (DosWaitEventSem(go, SEM_INDEFINITE_WAIT)) return 1;
+        platform::MachineLock lock;
+        raise(SIGSTOP);
         sleepForever();
     }
     if (job == "session-parent" && argc == 3) {
