@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "controls/control.h"
+#include "internal/pm_frame_window.h"
 #include "internal/pm_state.h"
 
 namespace platform::pm {

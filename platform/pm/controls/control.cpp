@@ -7,6 +7,7 @@
 #include <map>
 
 #include "internal/key_translation.h"
+#include "internal/pm_layout.h"
 #include "pm/dialog_manager.h"
 
 namespace platform::pm {
