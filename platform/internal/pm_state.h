@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -80,6 +81,15 @@ struct MenuItem {
     bool enabled = true;
 };
 
+// A dialog's own part of its window: its controls in template order (the tab and group order
+// that the dialog manager and the controls both follow), its last focused control, and the
+// result it was dismissed with.
+struct DialogRecord {
+    std::vector<HWND> controls;
+    HWND lastFocus = 0;
+    ULONG result = 0;
+};
+
 struct Window {
     HWND hwnd = 0;
     HWND owner = 0;
@@ -98,6 +108,7 @@ struct Window {
     std::vector<uint8_t> words;
     std::vector<MenuItem> menu;
     int menuHot = -1;
+    std::optional<DialogRecord> dialog;  // dialogs only
 };
 
 // Colours a thread realised for its notified windows (internal/palette_realisation.h).
@@ -140,6 +151,15 @@ struct State {
         return it == windows.end() ? nullptr : it->second.get();
     }
     HWND resolve(HWND h) const { return h == HWND_DESKTOP ? layout.desktop : h; }
+    // The controls of a dialog in template order; for a window that is no dialog, its children
+    // front to back.
+    std::vector<HWND> controlOrder(HWND parent) const {
+        HWND h = resolve(parent);
+        if (auto it = windows.find(h); it != windows.end() && it->second->dialog)
+            return it->second->dialog->controls;
+        const Node* n = layout.find(h);
+        return n ? n->children : std::vector<HWND>{};
+    }
 };
 
 State& state();

@@ -8,7 +8,6 @@
 
 #include "internal/key_translation.h"
 #include "internal/pm_layout.h"
-#include "pm/dialog_manager.h"
 
 namespace platform::pm {
 namespace {
@@ -63,6 +62,15 @@ bool create(HWND hwnd) {
 
 HWND parentOf(HWND hwnd) {
     return WinQueryWindow(hwnd, QW_PARENT);
+}
+
+// A control of a dialog got the focus: the dialog gives it back when it is focused again.
+void noteDialogFocus(HWND control) {
+    State& s = state();
+    std::lock_guard guard(s.lock);
+    const Node* n = s.layout.find(control);
+    Window* dialog = n ? s.window(n->parent) : nullptr;
+    if (dialog && dialog->dialog) dialog->dialog->lastFocus = control;
 }
 
 bool enabled(HWND hwnd) {
@@ -179,7 +187,13 @@ ULONG styleOf(HWND hwnd) {
 }
 
 std::vector<HWND> groupOf(HWND hwnd) {
-    std::vector<HWND> all = dialogControls(parentOf(hwnd));
+    HWND dialog = parentOf(hwnd);
+    std::vector<HWND> all;
+    {
+        State& s = state();
+        std::lock_guard guard(s.lock);
+        all = s.controlOrder(dialog);
+    }
     auto at = std::find(all.begin(), all.end(), hwnd);
     if (at == all.end()) return {hwnd};
     auto first = at;
