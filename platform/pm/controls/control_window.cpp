@@ -23,25 +23,26 @@ KeyStroke KeyStroke::from(MPARAM mp1, MPARAM mp2) {
     return k;
 }
 
+namespace {
+
+USHORT idOf(HWND hwnd) {
+    State& s = state();
+    std::lock_guard guard(s.lock);
+    const Node* n = s.layout.find(hwnd);
+    return n ? static_cast<USHORT>(n->id) : 0;
+}
+
+}  // namespace
+
 void notifyOwner(HWND hwnd, USHORT code) {
     HWND owner = WinQueryWindow(hwnd, QW_OWNER);
-    State& s = state();
-    USHORT id = 0;
-    {
-        std::lock_guard guard(s.lock);
-        if (const Node* n = s.layout.find(hwnd)) id = static_cast<USHORT>(n->id);
-    }
+    USHORT id = idOf(hwnd);
     if (owner) WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(id, code), MPFROMHWND(hwnd));
 }
 
 void postCommand(HWND hwnd, bool pointer) {
     HWND owner = WinQueryWindow(hwnd, QW_OWNER);
-    State& s = state();
-    USHORT id = 0;
-    {
-        std::lock_guard guard(s.lock);
-        if (const Node* n = s.layout.find(hwnd)) id = static_cast<USHORT>(n->id);
-    }
+    USHORT id = idOf(hwnd);
     if (owner)
         WinPostMsg(owner, WM_COMMAND, MPFROM2SHORT(id, 0),
                    MPFROM2SHORT(CMDSRC_PUSHBUTTON, pointer ? 1 : 0));
