@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "gpi_state.h"
+#include "internal/pm_layout.h"
 #include "internal/pm_state.h"
 
 namespace platform::gpi {

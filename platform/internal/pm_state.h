@@ -1,15 +1,17 @@
 // PM's process-local state: windows, their geometry, message queues, classes, focus, capture.
 // One mutex guards all of it; it is never held while a window procedure runs or a thread waits.
+// This header holds the records only; what PM's files do with them is declared in headers of
+// their own beside it (pm_layout.h, pm_message_queue.h, pm_focus.h, pm_pointer.h, ...).
 #pragma once
 
 #include <platform/pm.h>
 
 #include <atomic>
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -19,9 +21,6 @@
 #include "internal/region.h"
 
 namespace platform::pm {
-
-// Private messages of PM's own classes (below WM_USER, above every public message).
-inline constexpr ULONG PMM_CLICKACTIVATE = 0x0FF0;  // to a frame: activate and raise it
 
 // The geometry of one window: everything that visible regions depend on.
 struct Node {
@@ -50,20 +49,6 @@ struct Layout {
         return it == nodes.end() ? nullptr : &it->second;
     }
 };
-
-// Lower-left corner of the window in desktop coordinates.
-POINTL absoluteOrigin(const Layout& layout, HWND hwnd);
-// The window and all its ancestors are shown (a minimised frame hides its children).
-bool shown(const Layout& layout, HWND hwnd);
-// Visible region in desktop coordinates: the window's rectangle within its ancestors, less the
-// siblings in front of it and of each ancestor, less its own shown children.
-Region visibleRegion(const Layout& layout, HWND hwnd);
-// The deepest shown window at the desktop point, the desktop if none.
-HWND windowAt(const Layout& layout, LONG x, LONG y);
-// The top-level window (child of the desktop) that contains hwnd; 0 for the desktop.
-HWND topLevelOf(const Layout& layout, HWND hwnd);
-// Sizes a frame's client to the frame's controls.
-void layoutFrameClient(Layout& layout, HWND frame);
 
 struct MessageQueue;
 
@@ -96,6 +81,15 @@ struct MenuItem {
     bool enabled = true;
 };
 
+// A dialog's own part of its window: its controls in template order (the tab and group order
+// that the dialog manager and the controls both follow), its last focused control, and the
+// result it was dismissed with.
+struct DialogRecord {
+    std::vector<HWND> controls;
+    HWND lastFocus = 0;
+    ULONG result = 0;
+};
+
 struct Window {
     HWND hwnd = 0;
     HWND owner = 0;
@@ -114,6 +108,7 @@ struct Window {
     std::vector<uint8_t> words;
     std::vector<MenuItem> menu;
     int menuHot = -1;
+    std::optional<DialogRecord> dialog;  // dialogs only
 };
 
 // Colours a thread realised for its notified windows (internal/palette_realisation.h).
@@ -156,6 +151,15 @@ struct State {
         return it == windows.end() ? nullptr : it->second.get();
     }
     HWND resolve(HWND h) const { return h == HWND_DESKTOP ? layout.desktop : h; }
+    // The controls of a dialog in template order; for a window that is no dialog, its children
+    // front to back.
+    std::vector<HWND> controlOrder(HWND parent) const {
+        HWND h = resolve(parent);
+        if (auto it = windows.find(h); it != windows.end() && it->second->dialog)
+            return it->second->dialog->controls;
+        const Node* n = layout.find(h);
+        return n ? n->children : std::vector<HWND>{};
+    }
 };
 
 State& state();
@@ -175,63 +179,5 @@ T fail(ERRORID code, T value) {
     threadState().lastError = (SEVERITY_ERROR << 16) | code;
     return value;
 }
-
-// Calls the window's procedure on the calling thread (0 for a window without one).
-MRESULT callProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-// Queues a message; the lock is held. Coalesces pointer moves to the same window.
-bool postLocked(State& s, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-// Wakes the thread of a queue.
-void wakeQueue(MessageQueue& q);
-// Ends a queue: its windows go, pending senders get 0. notify: send WM_DESTROY first.
-void endQueue(const std::shared_ptr<MessageQueue>& q, bool notify);
-
-// Removes a window and its children without calling their procedures (their thread ended).
-void destroyWindowQuietly(HWND hwnd);
-
-// Applies a change to the layout. Every notified window whose visible region the change alters
-// gets WM_VRNDISABLED before it and WM_VRNENABLED after; exposed parts are painted (PM's own
-// windows) or invalidated; moved and resized windows get WM_MOVE and WM_SIZE. The change must be
-// a pure function of the layout, since it may be tried more than once. False when it refused.
-bool changeLayout(const std::function<bool(Layout&)>& change);
-
-// Paints PM's own window (desktop, frame, menu) within the given desktop region; lock held.
-void paintPmWindow(State& s, HWND hwnd, const Region& area);
-// Height of one item of a popup menu.
-LONG menuItemHeight();
-// Repaints the whole visible part of a PM-drawn window; lock held.
-void repaintPmWindow(State& s, HWND hwnd);
-// Publishes the top-level windows to the machine, and shows the palette the active window
-// wants; lock held.
-void publishWindows(State& s);
-// Shows on the screen the colours realised for the active window, or the system palette; lock
-// held (palette_realisation.cpp).
-void showActivePalette(State& s);
-// Forgets the colours a thread realised (its queue ended); lock held.
-void forgetRealisedPalettes(State& s, std::thread::id thread);
-
-// PM's own window classes: frames ("#1") and popup menus ("#4").
-MRESULT frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-MRESULT menuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-inline constexpr const char* kMenuClass = "#4";
-// Opens the system menu of a frame below its system-menu button.
-void openSystemMenu(HWND frame);
-// Turns a keystroke that the calling thread takes off its queue into the command of a frame's
-// system key (Alt+F4: the frame's close command); false, and m unchanged, for any other.
-bool translateFrameKey(QMSG& m);
-
-// Focus and activation (focus.cpp): focus to hwnd (0: nobody), raising its frame.
-bool setFocus(HWND hwnd);
-
-// The pointer (pointer.cpp): current position, and moving it (posting WM_MOUSEMOVE).
-POINTL pointerPosition();
-void movePointer(LONG x, LONG y);
-// Sets or ends the capture; lock held.
-void setCaptureLocked(State& s, HWND hwnd);
-// Posts a pointer message to the capture window or the window under the pointer; lock held.
-void postPointerMessage(State& s, ULONG msg, POINTL desktopPos);
-
-// Host life (anchor_block.cpp / input_router.cpp).
-void startInputRouter();
-void stopInputRouter();
 
 }  // namespace platform::pm

@@ -11,7 +11,11 @@
 #include "internal/desktop_screen.h"
 #include "internal/display_driver.h"
 #include "internal/machine.h"
+#include "internal/pm_input_router.h"
+#include "internal/pm_message_queue.h"
 #include "internal/pm_state.h"
+#include "internal/pm_window_painting.h"
+#include "internal/pm_window_publishing.h"
 #include "internal/wait.h"
 
 namespace platform::pm {

@@ -1,33 +1,18 @@
-// The dialog manager: each dialog's controls in template order, the default dialog procedure
-// with its keyboard interface (Tab, arrows, Enter, Escape, mnemonics), dismissal, and the
+// The dialog manager: records each dialog's controls in template order, the default dialog
+// procedure with its keyboard interface (Tab, arrows, Enter, Escape, mnemonics), dismissal, and the
 // WinSendDlgItemMsg family.
 #include "dialog_manager.h"
 
 #include <algorithm>
 #include <cctype>
-#include <map>
 #include <mutex>
 
 #include "controls/control.h"
+#include "internal/pm_frame_window.h"
 #include "internal/pm_state.h"
 
 namespace platform::pm {
 namespace {
-
-struct DialogRecord {
-    std::vector<HWND> controls;
-    HWND lastFocus = 0;
-    ULONG result = 0;
-};
-
-struct Dialogs {
-    std::mutex lock;
-    std::map<HWND, DialogRecord> byWindow;
-};
-Dialogs& dialogs() {
-    static auto* d = new Dialogs;
-    return *d;
-}
 
 bool usable(HWND h) {
     return WinIsWindowVisible(h) && !(WinQueryWindowULong(h, QWL_STYLE) & WS_DISABLED);
@@ -156,30 +141,18 @@ MRESULT dialogKey(HWND dialog, MPARAM mp1, MPARAM mp2) {
 }  // namespace
 
 void addDialog(HWND dialog, std::vector<HWND> controls) {
-    Dialogs& d = dialogs();
-    std::lock_guard guard(d.lock);
-    d.byWindow[dialog].controls = std::move(controls);
+    State& s = state();
+    std::lock_guard guard(s.lock);
+    if (Window* w = s.window(dialog)) {
+        if (!w->dialog) w->dialog.emplace();
+        w->dialog->controls = std::move(controls);
+    }
 }
 
 std::vector<HWND> dialogControls(HWND dialog) {
-    {
-        Dialogs& d = dialogs();
-        std::lock_guard guard(d.lock);
-        auto it = d.byWindow.find(dialog);
-        if (it != d.byWindow.end()) return it->second.controls;
-    }
-    std::vector<HWND> children;
-    for (HWND c = WinQueryWindow(dialog, QW_TOP); c; c = WinQueryWindow(c, QW_NEXT))
-        children.push_back(c);
-    return children;
-}
-
-void noteDialogFocus(HWND control) {
-    HWND dialog = WinQueryWindow(control, QW_PARENT);
-    Dialogs& d = dialogs();
-    std::lock_guard guard(d.lock);
-    auto it = d.byWindow.find(dialog);
-    if (it != d.byWindow.end()) it->second.lastFocus = control;
+    State& s = state();
+    std::lock_guard guard(s.lock);
+    return s.controlOrder(dialog);
 }
 
 }  // namespace platform::pm
@@ -207,10 +180,9 @@ MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (!SHORT1FROMMP(mp2) || WinQueryFocus(HWND_DESKTOP) != hwnd) return nullptr;
             HWND last = 0;
             {
-                Dialogs& d = dialogs();
-                std::lock_guard guard(d.lock);
-                auto it = d.byWindow.find(hwnd);
-                if (it != d.byWindow.end()) last = it->second.lastFocus;
+                State& s = state();
+                std::lock_guard guard(s.lock);
+                if (const Window* w = s.window(hwnd); w && w->dialog) last = w->dialog->lastFocus;
             }
             if (last && usable(last))
                 WinSetFocus(HWND_DESKTOP, last);
@@ -219,9 +191,9 @@ MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return nullptr;
         }
         case WM_DESTROY: {
-            Dialogs& d = dialogs();
-            std::lock_guard guard(d.lock);
-            d.byWindow.erase(hwnd);
+            State& s = state();
+            std::lock_guard guard(s.lock);
+            if (Window* w = s.window(hwnd)) w->dialog.reset();
             return nullptr;
         }
         default:
@@ -231,11 +203,11 @@ MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 BOOL WinDismissDlg(HWND hwndDlg, ULONG result) {
     {
-        Dialogs& d = dialogs();
-        std::lock_guard guard(d.lock);
-        auto it = d.byWindow.find(hwndDlg);
-        if (it == d.byWindow.end()) return fail<BOOL>(PMERR_INVALID_HWND, FALSE);
-        it->second.result = result;
+        State& s = state();
+        std::lock_guard guard(s.lock);
+        Window* w = s.window(hwndDlg);
+        if (!w || !w->dialog) return fail<BOOL>(PMERR_INVALID_HWND, FALSE);
+        w->dialog->result = result;
     }
     HWND focus = WinQueryFocus(HWND_DESKTOP);
     bool hadFocus = focus == hwndDlg || WinQueryWindow(focus, QW_PARENT) == hwndDlg;

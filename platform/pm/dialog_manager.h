@@ -1,5 +1,5 @@
-// What PM's dialog manager shares with the controls and the dialog loader: each dialog's
-// controls in template order (the tab and group order) and its last focused control.
+// What PM's dialog manager shares with the dialog loader: each dialog's controls in template
+// order (the tab and group order), kept in the dialog window's record.
 #pragma once
 
 #include <platform/pm.h>
@@ -12,7 +12,5 @@ namespace platform::pm {
 void addDialog(HWND dialog, std::vector<HWND> controls);
 // The controls of the dialog in template order; for a window that is no dialog, its children.
 std::vector<HWND> dialogControls(HWND dialog);
-// A control of a dialog got the focus: it gets it back when the dialog is focused again.
-void noteDialogFocus(HWND control);
 
 }  // namespace platform::pm

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "internal/pm_layout.h"
 #include "internal/pm_state.h"
 
 namespace platform {

@@ -3,7 +3,12 @@
 // it each get WM_FOCUSCHANGE.
 #include <algorithm>
 
+#include "internal/pm_focus.h"
+#include "internal/pm_layout.h"
+#include "internal/pm_layout_changes.h"
 #include "internal/pm_state.h"
+#include "internal/pm_window_painting.h"
+#include "internal/pm_window_publishing.h"
 
 namespace platform::pm {
 

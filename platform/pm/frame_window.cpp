@@ -11,6 +11,9 @@
 #include <mutex>
 
 #include "frame_layout.h"
+#include "internal/pm_frame_window.h"
+#include "internal/pm_layout.h"
+#include "internal/pm_menus.h"
 #include "internal/pm_state.h"
 
 namespace platform::pm {

@@ -11,6 +11,9 @@
 
 #include "internal/key_translation.h"
 #include "internal/machine.h"
+#include "internal/pm_input_router.h"
+#include "internal/pm_message_queue.h"
+#include "internal/pm_pointer.h"
 #include "internal/pm_state.h"
 #include "internal/wait.h"
 

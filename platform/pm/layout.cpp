@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "frame_layout.h"
+#include "internal/pm_layout.h"
 #include "internal/pm_state.h"
 
 namespace platform::pm {

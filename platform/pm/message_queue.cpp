@@ -4,7 +4,12 @@
 
 #include <algorithm>
 
+#include "internal/pm_active_palette.h"
+#include "internal/pm_frame_window.h"
+#include "internal/pm_message_queue.h"
+#include "internal/pm_pointer.h"
 #include "internal/pm_state.h"
+#include "internal/pm_window_tree.h"
 #include "internal/wait.h"
 
 namespace platform::pm {

@@ -1,6 +1,9 @@
 // Invalidation: the update region of a window, from which WinGetMsg makes WM_PAINT. PM's own
 // windows are repainted at once instead.
+#include "internal/pm_layout.h"
+#include "internal/pm_message_queue.h"
 #include "internal/pm_state.h"
+#include "internal/pm_window_painting.h"
 
 namespace platform::pm {
 namespace {

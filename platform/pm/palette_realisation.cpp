@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "internal/pm_active_palette.h"
+#include "internal/pm_layout.h"
 #include "internal/pm_state.h"
 #include "internal/screen_palette.h"
 

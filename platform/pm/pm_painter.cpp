@@ -4,7 +4,10 @@
 #include "controls/control.h"
 #include "frame_layout.h"
 #include "internal/pm_colours.h"
+#include "internal/pm_layout.h"
+#include "internal/pm_menus.h"
 #include "internal/pm_state.h"
+#include "internal/pm_window_painting.h"
 #include "screen_painter.h"
 
 namespace platform::pm {

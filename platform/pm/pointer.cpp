@@ -3,6 +3,10 @@
 #include <algorithm>
 
 #include "internal/machine.h"
+#include "internal/pm_frame_window.h"
+#include "internal/pm_layout.h"
+#include "internal/pm_message_queue.h"
+#include "internal/pm_pointer.h"
 #include "internal/pm_state.h"
 #include "internal/wait.h"
 

@@ -2,7 +2,10 @@
 // pointer captured until an item is chosen (a WM_SYSCOMMAND to the frame) or the menu is
 // dismissed by a press outside it.
 #include "frame_layout.h"
+#include "internal/pm_layout.h"
+#include "internal/pm_menus.h"
 #include "internal/pm_state.h"
+#include "internal/pm_window_painting.h"
 
 namespace platform::pm {
 namespace {

@@ -5,7 +5,13 @@
 #include <tuple>
 
 #include "frame_layout.h"
+#include "internal/pm_focus.h"
+#include "internal/pm_layout.h"
+#include "internal/pm_layout_changes.h"
+#include "internal/pm_message_queue.h"
 #include "internal/pm_state.h"
+#include "internal/pm_window_painting.h"
+#include "internal/pm_window_publishing.h"
 
 namespace platform::pm {
 namespace {

@@ -2,7 +2,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "internal/pm_frame_window.h"
+#include "internal/pm_layout.h"
+#include "internal/pm_layout_changes.h"
+#include "internal/pm_menus.h"
+#include "internal/pm_message_queue.h"
+#include "internal/pm_pointer.h"
 #include "internal/pm_state.h"
+#include "internal/pm_window_painting.h"
+#include "internal/pm_window_publishing.h"
+#include "internal/pm_window_tree.h"
 
 namespace platform::pm {
 namespace {

@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "internal/machine.h"
+#include "internal/pm_active_palette.h"
 #include "internal/pm_state.h"
+#include "internal/pm_window_publishing.h"
 #include "internal/wait.h"
 
 namespace platform::pm {

@@ -1,5 +1,7 @@
 // Auto check boxes: a click toggles the check.
 #include "checkable_button.h"
+#include "control_drawing.h"
+#include "internal/pm_colours.h"
 
 namespace platform::pm {
 namespace {

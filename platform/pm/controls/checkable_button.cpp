@@ -1,6 +1,9 @@
 // The shared handling of radio buttons and check boxes.
 #include "checkable_button.h"
 
+#include "control_drawing.h"
+#include "internal/pm_colours.h"
+
 namespace platform::pm {
 
 MRESULT CheckableButton::message(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, bool& handled) {

@@ -3,6 +3,8 @@
 // siblings, and shrinks back when the list closes). A click on the field or the button, Space,
 // Alt+Down or F4 drop or close the list; Up and Down select without it; a click on an item, Enter
 // or Escape close it. Selections tell the owner CBN_LBSELECT.
+#include "control_drawing.h"
+#include "internal/pm_colours.h"
 #include "item_list.h"
 
 namespace platform::pm {

@@ -1,13 +1,11 @@
 // The common part of every control: the shared window procedure that creates the control's
 // implementation, gives it its messages, takes the focus on a click, repaints on focus and
-// enable changes and passes unhandled keys to the dialog; and the drawing helpers.
+// enable changes and passes unhandled keys to the dialog; and the registry of controls by window.
 #include "control.h"
 
-#include <algorithm>
 #include <map>
 
-#include "internal/key_translation.h"
-#include "pm/dialog_manager.h"
+#include "internal/pm_layout.h"
 
 namespace platform::pm {
 namespace {
@@ -64,6 +62,15 @@ HWND parentOf(HWND hwnd) {
     return WinQueryWindow(hwnd, QW_PARENT);
 }
 
+// A control of a dialog got the focus: the dialog gives it back when it is focused again.
+void noteDialogFocus(HWND control) {
+    State& s = state();
+    std::lock_guard guard(s.lock);
+    const Node* n = s.layout.find(control);
+    Window* dialog = n ? s.window(n->parent) : nullptr;
+    if (dialog && dialog->dialog) dialog->dialog->lastFocus = control;
+}
+
 bool enabled(HWND hwnd) {
     return !(WinQueryWindowULong(hwnd, QWL_STYLE) & WS_DISABLED);
 }
@@ -104,21 +111,6 @@ MRESULT controlProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-KeyStroke KeyStroke::from(MPARAM mp1, MPARAM mp2) {
-    KeyStroke k;
-    k.flags = SHORT1FROMMP(mp1);
-    k.down = !(k.flags & KC_KEYUP);
-    k.repeat = k.flags & KC_PREVDOWN;
-    k.virtualKey = (k.flags & KC_VIRTUALKEY) ? SHORT2FROMMP(mp2) : 0;
-    if (k.flags & KC_CHAR) {
-        k.character = static_cast<char>(SHORT1FROMMP(mp2));
-    } else if (k.flags & KC_SCANCODE) {
-        KeyMeaning m = keyMeaning(CHAR4FROMMP(mp1));
-        k.character = (k.flags & KC_SHIFT) ? m.shifted : m.plain;
-    }
-    return k;
-}
-
 void registerControlClasses() {
     State& s = state();
     std::lock_guard guard(s.lock);
@@ -143,119 +135,6 @@ void paintControl(State& s, HWND hwnd, ScreenPainter& p) {
     // A control of a disabled dialog looks disabled too.
     if (const Window* parent = s.window(n->parent)) on = on && !(parent->style & WS_DISABLED);
     c->paint({p, {o.x, o.y, o.x + n->cx, o.y + n->cy}, w->text, w->style, on, s.focus == hwnd});
-}
-
-void notifyOwner(HWND hwnd, USHORT code) {
-    HWND owner = WinQueryWindow(hwnd, QW_OWNER);
-    State& s = state();
-    USHORT id = 0;
-    {
-        std::lock_guard guard(s.lock);
-        if (const Node* n = s.layout.find(hwnd)) id = static_cast<USHORT>(n->id);
-    }
-    if (owner) WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(id, code), MPFROMHWND(hwnd));
-}
-
-void postCommand(HWND hwnd, bool pointer) {
-    HWND owner = WinQueryWindow(hwnd, QW_OWNER);
-    State& s = state();
-    USHORT id = 0;
-    {
-        std::lock_guard guard(s.lock);
-        if (const Node* n = s.layout.find(hwnd)) id = static_cast<USHORT>(n->id);
-    }
-    if (owner)
-        WinPostMsg(owner, WM_COMMAND, MPFROM2SHORT(id, 0),
-                   MPFROM2SHORT(CMDSRC_PUSHBUTTON, pointer ? 1 : 0));
-}
-
-void redraw(HWND hwnd) {
-    WinInvalidateRect(hwnd, nullptr, FALSE);
-}
-
-ULONG styleOf(HWND hwnd) {
-    return WinQueryWindowULong(hwnd, QWL_STYLE) & ~WS_VISIBLE;
-}
-
-std::vector<HWND> groupOf(HWND hwnd) {
-    std::vector<HWND> all = dialogControls(parentOf(hwnd));
-    auto at = std::find(all.begin(), all.end(), hwnd);
-    if (at == all.end()) return {hwnd};
-    auto first = at;
-    while (first != all.begin() && !(styleOf(*first) & WS_GROUP)) --first;
-    auto last = at + 1;
-    while (last != all.end() && !(styleOf(*last) & WS_GROUP)) ++last;
-    return {first, last};
-}
-
-POINTL pointOf(MPARAM mp1) {
-    return {static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1))};
-}
-
-ControlSize sizeOf(HWND hwnd) {
-    RECTL r{};
-    WinQueryWindowRect(hwnd, &r);
-    return {r.xRight - r.xLeft, r.yTop - r.yBottom};
-}
-
-void drawBevel(ScreenPainter& p, const RECTL& r, bool raised) {
-    uint32_t topLeft = raised ? kLight : kShadow, bottomRight = raised ? kShadow : kLight;
-    p.fill({r.xLeft, r.yTop - 1, r.xRight, r.yTop}, topLeft);
-    p.fill({r.xLeft, r.yBottom, r.xLeft + 1, r.yTop}, topLeft);
-    p.fill({r.xLeft, r.yBottom, r.xRight, r.yBottom + 1}, bottomRight);
-    p.fill({r.xRight - 1, r.yBottom, r.xRight, r.yTop}, bottomRight);
-}
-
-void drawFocus(ScreenPainter& p, const RECTL& r) {
-    for (LONG x = r.xLeft; x < r.xRight; x += 2) {
-        p.fill({x, r.yBottom, x + 1, r.yBottom + 1}, kDark);
-        p.fill({x, r.yTop - 1, x + 1, r.yTop}, kDark);
-    }
-    for (LONG y = r.yBottom; y < r.yTop; y += 2) {
-        p.fill({r.xLeft, y, r.xLeft + 1, y + 1}, kDark);
-        p.fill({r.xRight - 1, y, r.xRight, y + 1}, kDark);
-    }
-}
-
-char mnemonicOf(const std::string& raw) {
-    size_t at = raw.find('~');
-    if (at == std::string::npos || at + 1 >= raw.size()) return 0;
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(raw[at + 1])));
-}
-
-void drawLabel(ScreenPainter& p, const RECTL& box, const std::string& raw, TextStyle style,
-               Align align, uint32_t rgb, bool mnemonics) {
-    std::string shown;
-    size_t marked = std::string::npos;
-    for (size_t i = 0; i < raw.size(); ++i) {
-        if (mnemonics && raw[i] == '~' && marked == std::string::npos && i + 1 < raw.size()) {
-            marked = shown.size();
-            continue;
-        }
-        shown += raw[i];
-    }
-    if (shown.empty()) return;
-    LONG room = box.xRight - box.xLeft;
-    TextBitmap bm = renderText(shown, style.pixels, style.bold);
-    for (int px = style.pixels - 1; bm.width > room && px >= 8; --px) {
-        style.pixels = px;
-        bm = renderText(shown, px, style.bold);
-    }
-    if (bm.width <= 0) return;
-    LONG x = align == Align::Left    ? box.xLeft
-             : align == Align::Right ? box.xRight - bm.width
-                                     : box.xLeft + (room - bm.width) / 2;
-    x = std::max(x, box.xLeft);
-    LONG boxH = box.yTop - box.yBottom;
-    LONG top = box.yTop - (boxH - bm.height) / 2;
-    p.textBitmap(box, x, top, bm, rgb);
-    if (marked == std::string::npos) return;
-    // Underline the marked character, one pixel below the baseline area.
-    LONG from =
-        marked ? renderText(shown.substr(0, marked), style.pixels, style.bold).width - 2 : 0;
-    LONG to = renderText(shown.substr(0, marked + 1), style.pixels, style.bold).width - 2;
-    LONG lineY = top - bm.height + std::max<LONG>(2, bm.height / 6);
-    p.fill({x + from, lineY, x + std::max(to, from + 2), lineY + 1}, rgb);
 }
 
 }  // namespace platform::pm

@@ -11,17 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "internal/pm_colours.h"
+#include "control_drawing.h"
 #include "internal/pm_state.h"
 #include "pm/screen_painter.h"
 
 namespace platform::pm {
-
-// The face and size a control draws its text in.
-struct TextStyle {
-    int pixels = 12;
-    bool bold = false;
-};
 
 // What a control paints: its rectangle on the desktop and the state PM keeps for it.
 struct ControlPaint {
@@ -100,17 +94,6 @@ struct ControlSize {
 };
 ControlSize sizeOf(HWND hwnd);
 
-// A 3-D edge inside r: raised (light top-left) or sunken.
-void drawBevel(ScreenPainter& p, const RECTL& r, bool raised);
-// The focus mark: a dotted rectangle inside r.
-void drawFocus(ScreenPainter& p, const RECTL& r);
-// Where a label goes in its box.
-enum class Align { Left, Centre, Right };
-// Draws text with "~" mnemonic markers: the marked character underlined, the markers not shown
-// (with mnemonics false, as it stands, as list items show it). The text shrinks (down to 8
-// pixels) when it is wider than the box.
-void drawLabel(ScreenPainter& p, const RECTL& box, const std::string& raw, TextStyle style,
-               Align align, uint32_t rgb, bool mnemonics = true);
 // The mnemonic character of a label (lower case), 0 for none.
 char mnemonicOf(const std::string& raw);
 

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "control_drawing.h"
+#include "internal/pm_colours.h"
+
 namespace platform::pm {
 
 MRESULT ItemList::message(ULONG msg, MPARAM mp1, MPARAM mp2, bool& handled, bool& changed) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control.h"
+#include "control_drawing.h"
 
 namespace platform::pm {
 

@@ -1,6 +1,8 @@
 // Single-selection list boxes: items with handles, selected by a click, the arrow keys, Home,
 // End and the page keys; scrolled with the scroll bar. Every selection (also LM_SELECTITEM)
 // tells the owner LN_SELECT; a double click or Enter tells it LN_ENTER.
+#include "control_drawing.h"
+#include "internal/pm_colours.h"
 #include "item_list.h"
 
 namespace platform::pm {

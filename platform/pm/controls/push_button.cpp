@@ -2,6 +2,8 @@
 // inside), Space, Enter through the dialog, a mnemonic or BM_CLICK posts WM_COMMAND with the
 // button's id to its owner. A default button has a dark outer edge.
 #include "control.h"
+#include "control_drawing.h"
+#include "internal/pm_colours.h"
 
 namespace platform::pm {
 namespace {

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "checkable_button.h"
+#include "internal/pm_colours.h"
 
 namespace platform::pm {
 namespace {

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "control.h"
+#include "control_drawing.h"
+#include "internal/pm_colours.h"
 
 namespace platform::pm {
 namespace {

@@ -1,6 +1,8 @@
 // Static text: a label, left-aligned or centred, that takes no input. Its mnemonic (handled by
 // the dialog) moves the focus to the next tab stop.
 #include "control.h"
+#include "control_drawing.h"
+#include "internal/pm_colours.h"
 
 namespace platform::pm {
 namespace {
