@@ -4,33 +4,14 @@
 #include "dive_blit.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
 #include "internal/pixel_formats.h"
+#include "internal/pixman_image.h"
 
 namespace platform::dive {
 namespace {
-
-static_assert(std::endian::native == std::endian::little,
-              "the formats below name pixman's little-endian layouts");
-
-pixman_format_code_t pixmanFormat(FOURCC fourcc, bool indexOnly) {
-    if (fourcc == FOURCC_LUT8) return indexOnly ? PIXMAN_a8 : PIXMAN_c8;
-    if (fourcc == FOURCC_R565) return PIXMAN_r5g6b5;
-    if (fourcc == FOURCC_BGR3) return PIXMAN_r8g8b8;  // bytes blue, green, red
-    if (fourcc == FOURCC_RGB3) return PIXMAN_b8g8r8;  // bytes red, green, blue
-    if (fourcc == FOURCC_BGR4) return PIXMAN_x8r8g8b8;
-    return PIXMAN_x8b8g8r8;  // "RGB4"
-}
-
-struct PixmanImage {
-    pixman_image_t* image;
-    ~PixmanImage() {
-        if (image) pixman_image_unref(image);
-    }
-};
 
 struct Region {
     pixman_region32_t region;
@@ -47,7 +28,7 @@ pixman_fixed_t toFixed(double value) {
 }  // namespace
 
 bool canConvert(FOURCC source, FOURCC destination) {
-    return formatBits(source) && formatBits(destination);
+    return platform::canConvert(source, destination, kDiveConversions);
 }
 
 APIRET blit(const Image& image, const Placement& placement, const pixman_indexed_t& palette,
