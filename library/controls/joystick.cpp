@@ -12,22 +12,18 @@
 HFILE hEJoy = 0;
 uint32_t enhanced_joystick_interface = 0;
 int8_t num_joysticks = 0;
-uint8_t ejoy_caps[276];
-uint8_t ejoy_info[40];
+uint8_t ejoy_caps[platform::game::kCapsBytes];
+uint8_t ejoy_info[platform::game::kStateBytes];
 
 namespace {
 
-constexpr ULONG kCategoryGame = 0x80;
-constexpr ULONG kQueryVersion = 0x01;
-constexpr ULONG kQueryCaps = 0x23;
-constexpr ULONG kQueryState = 0x24;
-constexpr uint32_t kFirstExtendedVersion = 0x20;  // the extended interface came after it
+using namespace platform::game;
 
 // One indexed request into the record.
 APIRET indexedRequest(ULONG function, uint32_t index, uint8_t* record, ULONG size) {
     ULONG parameterLength = sizeof index;
     ULONG dataLength = size;
-    return DosDevIOCtl(sharedLoad(hEJoy), kCategoryGame, function, &index, sizeof index,
+    return DosDevIOCtl(sharedLoad(hEJoy), kCategory, function, &index, sizeof index,
                        &parameterLength, record, size, &dataLength);
 }
 
@@ -44,7 +40,7 @@ APIRET ejoy_open() {
     HFILE handle = 0;
     ULONG action = 0;
     const APIRET rc =
-        DosOpen("GAME$", &handle, &action, 0, 1 /* FILE_READONLY */, OPEN_ACTION_OPEN_IF_EXISTS,
+        DosOpen(kDeviceName, &handle, &action, 0, 1 /* FILE_READONLY */, OPEN_ACTION_OPEN_IF_EXISTS,
                 OPEN_SHARE_DENYNONE | OPEN_ACCESS_READONLY, nullptr);
     if (rc == NO_ERROR) sharedStore(hEJoy, handle);
     return rc;
@@ -53,13 +49,13 @@ APIRET ejoy_open() {
 void ejoy_check_version() {
     uint32_t version = 0;
     ULONG dataLength = sizeof version;
-    DosDevIOCtl(sharedLoad(hEJoy), kCategoryGame, kQueryVersion, nullptr, 0, nullptr, &version,
+    DosDevIOCtl(sharedLoad(hEJoy), kCategory, kQueryVersion, nullptr, 0, nullptr, &version,
                 sizeof version, &dataLength);
     sharedStore(enhanced_joystick_interface, 0);
     if (version > kFirstExtendedVersion) {
         sharedStore(enhanced_joystick_interface, 1);
         ejoy_ext_get_caps(0);
-        sharedStore(num_joysticks, ejoy_caps[272]);
+        sharedStore(num_joysticks, ejoy_caps[kCapsJoystickCountByte]);
     }
 }
 
@@ -93,9 +89,9 @@ void pollJoysticks() {
     const int count = sharedLoad(num_joysticks);
     for (int i = 0; i < count; ++i) {
         if (ejoy_ext_get_info(static_cast<uint32_t>(i)) != NO_ERROR) continue;
-        const int32_t x = recordHalf(ejoy_info, 4);
-        const int32_t y = recordHalf(ejoy_info, 8);
-        const int32_t buttons = recordHalf(ejoy_info, 28);
+        const int32_t x = recordHalf(ejoy_info, kStateX);
+        const int32_t y = recordHalf(ejoy_info, kStateY);
+        const int32_t buttons = recordHalf(ejoy_info, kStateButtons);
         callInputEvent(i == 0 ? INPUT_JOY1_MOVE : INPUT_JOYN_MOVE, x, y);
         callInputEvent(i == 0 ? INPUT_JOY1_BUTTONS : INPUT_JOYN_BUTTONS, buttons, 0);
     }
@@ -109,7 +105,7 @@ extern "C" int32_t KVC_getNumJoysticks(void) {
     // Without an open device the last capability read stands (0 if there was none).
     if (sharedLoad(hEJoy)) ejoy_ext_get_caps(0);
     uint32_t count;
-    std::memcpy(&count, ejoy_caps + 256, sizeof count);
+    std::memcpy(&count, ejoy_caps + kCapsJoystickCount, sizeof count);
     return static_cast<int32_t>(count);
 }
 

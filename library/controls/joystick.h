@@ -2,6 +2,7 @@
 // interface, read once per frame in full-screen mode. Internal to the library.
 #pragma once
 
+#include <platform/game_device.h>
 #include <platform/os2def.h>
 
 #include <cstdint>
@@ -12,8 +13,8 @@
 extern HFILE hEJoy;
 extern uint32_t enhanced_joystick_interface;
 extern int8_t num_joysticks;
-extern uint8_t ejoy_caps[276];
-extern uint8_t ejoy_info[40];
+extern uint8_t ejoy_caps[platform::game::kCapsBytes];
+extern uint8_t ejoy_info[platform::game::kStateBytes];
 
 // Sets hEJoy to 0 and opens "GAME$" read-only; DosOpen's result (0: opened).
 APIRET ejoy_open();

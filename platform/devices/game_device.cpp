@@ -1,13 +1,7 @@
-// GAME$: the joystick driver over the machine's joysticks. Category 0x80; function 0x01 gives
-// the driver's version (32 bits), 0x23 the capability record of one joystick (276 bytes) and
-// 0x24 its state record (40 bytes); the joystick's 32-bit index is the parameter of both.
-//
-// Capability record: bytes 0-255 the joystick's name (zero-terminated), 256 the number of
-// joysticks (32 bits), 260 position values per joystick (2), 264 buttons per joystick (16),
-// 272 the number of joysticks again (one byte), the rest zero.
-// State record: 0 the joystick's index, 4 and 8 the two position values (16 bits, signed, as the
-// joystick reports them), 28 the button value (bit n: button n + 1), the rest zero.
+// GAME$: the joystick driver over the machine's joysticks, answering the requests that
+// <platform/game_device.h> lays out. Both indexed records are zeroed before they are filled.
 #include <platform/errors.h>
+#include <platform/game_device.h>
 #include <platform/joysticks.h>
 
 #include <cstdint>
@@ -21,12 +15,8 @@
 namespace platform {
 namespace {
 
-constexpr ULONG kCategoryGame = 0x80;
-constexpr ULONG kQueryVersion = 0x01;
-constexpr ULONG kQueryCaps = 0x23;
-constexpr ULONG kQueryState = 0x24;
-constexpr ULONG kCapsBytes = 276;
-constexpr ULONG kStateBytes = 40;
+using namespace game;
+
 // The extended interface came with versions above 0x20; PLATFORM_GAME_VERSION gives another
 // version (decimal or 0x hexadecimal), so an older driver can be tried.
 constexpr uint32_t kDefaultVersion = 0x0200;
@@ -69,7 +59,7 @@ std::optional<uint32_t> indexParameter(PVOID parameter, ULONG parameterMax) {
 
 APIRET gameIoctl(void* context, ULONG category, ULONG function, PVOID parameter, ULONG parameterMax,
                  PULONG parameterLength, PVOID data, ULONG dataMax, PULONG dataLength) {
-    if (category != kCategoryGame) return ERROR_INVALID_FUNCTION;
+    if (category != kCategory) return ERROR_INVALID_FUNCTION;
     auto* out = static_cast<uint8_t*>(data);
     if (function == kQueryVersion) {
         if (!out || dataMax < 4) return ERROR_INVALID_PARAMETER;
@@ -79,7 +69,7 @@ APIRET gameIoctl(void* context, ULONG category, ULONG function, PVOID parameter,
         return NO_ERROR;
     }
     if (function != kQueryCaps && function != kQueryState) return ERROR_INVALID_FUNCTION;
-    const ULONG size = function == kQueryCaps ? kCapsBytes : kStateBytes;
+    const ULONG size = static_cast<ULONG>(function == kQueryCaps ? kCapsBytes : kStateBytes);
     const std::optional<uint32_t> index = indexParameter(parameter, parameterMax);
     if (!index || !out || dataMax < size) return ERROR_INVALID_PARAMETER;
     JoystickReading reading{};
@@ -89,17 +79,17 @@ APIRET gameIoctl(void* context, ULONG category, ULONG function, PVOID parameter,
     std::memset(out, 0, size);
     if (function == kQueryCaps) {
         const uint32_t count = static_cast<uint32_t>(joystickCount());
-        std::snprintf(reinterpret_cast<char*>(out), 256, "%s joystick %u",
+        std::snprintf(reinterpret_cast<char*>(out), kCapsNameBytes, "%s joystick %u",
                       reading.source == JoystickSource::Host ? "Host" : "Virtual", *index + 1);
-        put32(out, 256, count);
-        put32(out, 260, 2);
-        put32(out, 264, 16);
-        out[272] = static_cast<uint8_t>(count);
+        put32(out, kCapsJoystickCount, count);
+        put32(out, kCapsAxes, 2);
+        put32(out, kCapsButtons, 16);
+        out[kCapsJoystickCountByte] = static_cast<uint8_t>(count);
     } else {
-        put32(out, 0, *index);
-        put16(out, 4, static_cast<uint16_t>(reading.x));
-        put16(out, 8, static_cast<uint16_t>(reading.y));
-        put16(out, 28, reading.buttons);
+        put32(out, kStateIndex, *index);
+        put16(out, kStateX, static_cast<uint16_t>(reading.x));
+        put16(out, kStateY, static_cast<uint16_t>(reading.y));
+        put16(out, kStateButtons, reading.buttons);
     }
     if (parameterLength) *parameterLength = 4;
     if (dataLength) *dataLength = size;
@@ -110,6 +100,6 @@ void gameClose(void*) {}
 
 }  // namespace
 
-const DeviceDriver gameDevice = {"GAME$", gameOpen, gameIoctl, gameClose};
+const DeviceDriver gameDevice = {game::kDeviceName, gameOpen, gameIoctl, gameClose};
 
 }  // namespace platform

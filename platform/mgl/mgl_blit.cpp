@@ -8,26 +8,15 @@
 #include <platform/fourcc.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
+
+#include "internal/pixel_formats.h"
+#include "internal/pixman_image.h"
 
 namespace platform::mgl {
 namespace {
 
-static_assert(std::endian::native == std::endian::little,
-              "the formats below name pixman's little-endian layouts");
-
 using Wide = __int128;
-
-pixman_format_code_t pixmanFormat(ULONG fourcc, bool indexOnly) {
-    if (fourcc == FOURCC_LUT8) return indexOnly ? PIXMAN_a8 : PIXMAN_c8;
-    if (fourcc == FOURCC_R555) return PIXMAN_x1r5g5b5;
-    if (fourcc == FOURCC_R565) return PIXMAN_r5g6b5;
-    if (fourcc == FOURCC_BGR3) return PIXMAN_r8g8b8;  // bytes blue, green, red
-    if (fourcc == FOURCC_RGB3) return PIXMAN_b8g8r8;  // bytes red, green, blue
-    if (fourcc == FOURCC_BGR4) return PIXMAN_x8r8g8b8;
-    return PIXMAN_x8b8g8r8;  // "RGB4": bytes red, green, blue, spare
-}
 
 // The source index that destination index i samples along one axis.
 int64_t sampleOf(int64_t i, int64_t srcStart, int64_t srcLength, int64_t dstLength) {
@@ -93,13 +82,6 @@ void gather(uint32_t bytes, const uint8_t* srcRow, const int64_t* columns, int64
     }
 }
 
-struct PixmanImage {
-    pixman_image_t* image = nullptr;
-    ~PixmanImage() {
-        if (image) pixman_image_unref(image);
-    }
-};
-
 bool aligned(const uint8_t* p, int64_t pitch) {
     return reinterpret_cast<uintptr_t>(p) % 4 == 0 && pitch % 4 == 0;
 }
@@ -107,8 +89,7 @@ bool aligned(const uint8_t* p, int64_t pitch) {
 }  // namespace
 
 bool canBlit(ULONG src, ULONG dst) {
-    if (!fourccBits(src) || !fourccBits(dst)) return false;
-    return dst != FOURCC_LUT8 || src == FOURCC_LUT8;
+    return canConvert(src, dst, kMglConversions);
 }
 
 BlitResult blit(const PixelBuffer& dst, const PixelBuffer& src, const Rect& s, const Rect& d,

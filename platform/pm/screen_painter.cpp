@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "internal/desktop_screen.h"
+#include "internal/pixel_formats.h"
 #include "internal/screen_palette.h"
 #include "title_font.h"
 
@@ -16,27 +17,6 @@ namespace platform::pm {
 namespace {
 
 constexpr int kTextPixels = 12;
-
-pixman_format_code_t formatOf(ULONG fourcc) {
-    switch (fourcc) {
-        case FOURCC_BGR4:
-            return PIXMAN_x8r8g8b8;
-        case FOURCC_RGB4:
-            return PIXMAN_x8b8g8r8;
-        case FOURCC_BGR3:
-            return PIXMAN_r8g8b8;
-        case FOURCC_RGB3:
-            return PIXMAN_b8g8r8;
-        case FOURCC_R565:
-            return PIXMAN_r5g6b5;
-        case FOURCC_R555:
-            return PIXMAN_x1r5g5b5;
-        case FOURCC_LUT8:
-            return PIXMAN_c8;
-        default:
-            return static_cast<pixman_format_code_t>(0);  // not drawn
-    }
-}
 
 // The system palette as pixman reads and writes an 8-bit image: its colours, and for every
 // 5:5:5 colour the nearest entry (what blended text edges become). Built once per process.
@@ -61,7 +41,7 @@ pixman_color_t colorOf(uint32_t rgb) {
 ScreenPainter::ScreenPainter(const Region& clip) {
     const ScreenSurface* s = desktopScreen();
     if (!s || !s->pixels) return;
-    pixman_format_code_t format = formatOf(s->fourcc);
+    pixman_format_code_t format = pixmanFormat(s->fourcc);  // 0: not drawn
     if (!format || s->pitchBytes % 4) return;
     height_ = static_cast<LONG>(s->height);
     image_ = pixman_image_create_bits(

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "internal/pixman_image.h"
+
 #if defined(__SANITIZE_THREAD__)
 // The screen is scanned out while PM and DIVE draw into it, as a display reads video memory;
 // a torn frame is redrawn at the next change. Tell the race detector that these reads are
@@ -90,13 +92,6 @@ bool takePalette(PaletteState& p, const SurfaceView& s) {
     p.known = true;
     return true;
 }
-
-struct PixmanImage {
-    pixman_image_t* image;
-    ~PixmanImage() {
-        if (image) pixman_image_unref(image);
-    }
-};
 
 }  // namespace
 
