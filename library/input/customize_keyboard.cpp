@@ -32,7 +32,7 @@ MRESULT keyButton(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         WinAlarm(HWND_DESKTOP, WA_WARNING);
         return nullptr;
     }
-    editKey = static_cast<uint8_t>(key);
+    keyDialog.editKey = static_cast<uint8_t>(key);
     HWND dialog = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, customizeDialogProc, module,
                              kKeyDefinitionTemplate, nullptr);
     definitionHandle().store(dialog);

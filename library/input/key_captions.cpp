@@ -5,11 +5,10 @@
 #include <atomic>
 #include <cstdio>
 
+#include "device_input/pm_keys.h"
 #include "key_dialogs.h"
-#include "controls/pm_keys.h"
 
-uint8_t editKey = 0;
-uint8_t pickedKey = 0;
+KeyDialogState keyDialog;
 
 HMODULE libraryModule() {
     HMODULE module = 0;

@@ -1,6 +1,6 @@
-// The key-definition dialog: shows the definition of editKey as a list of steps, lets the user
-// add press, release and wait steps, delete steps and make the definition repeat, and writes it
-// into the definitions table on Ok. Ok and Cancel close both dialogs.
+// The key-definition dialog: shows the definition of keyDialog.editKey as a list of steps, lets the
+// user add press, release and wait steps, delete steps and make the definition repeat, and writes
+// it into the definitions table on Ok. Ok and Cancel close both dialogs.
 #include <atomic>
 #include <cstdio>
 #include <vector>
@@ -24,17 +24,18 @@ std::string truncated(std::string text, size_t limit) {
 }
 
 void initialise(HWND dialog) {
-    pickedKey = 0;
+    keyDialog.pickedKey = 0;
     centreOnDesktop(dialog);
-    WinSetWindowText(dialog, truncated("Key Definition: " + keyCaption(editKey), 496).c_str());
+    WinSetWindowText(dialog,
+                     truncated("Key Definition: " + keyCaption(keyDialog.editKey), 496).c_str());
     WinSendDlgItemMsg(dialog, kRepeatBox, BM_SETCHECK, MPFROMLONG(0), nullptr);
     WinSendDlgItemMsg(dialog, kWaitSpin, SPBM_SETLIMITS, MPFROMLONG(120), MPFROMLONG(1));
-    for (KeyDefStep step : keyDefinitionSteps(editKey)) {
+    for (KeyDefStep step : keyDefinitionSteps(keyDialog.editKey)) {
         if (step.op == KEYDEF_REPEAT) {
             WinSendDlgItemMsg(dialog, kRepeatBox, BM_SETCHECK, MPFROMLONG(1), nullptr);
             continue;
         }
-        if (step.op == KEYDEF_PRESS) pickedKey = step.arg;
+        if (step.op == KEYDEF_PRESS) keyDialog.pickedKey = step.arg;
         insertStep(dialog, LIT_END, step, stepText(step));
     }
     // A definition of the repeat step alone has no list item to select: it starts like an
@@ -50,7 +51,8 @@ void selectKey() {
     HWND picture = std::atomic_ref(mglclient.hwndKeyboardDlg).load();
     if (!picture) return;
     std::string caption = truncated(
-        "Key Definition: " + keyCaption(editKey) + " - Which key do you want to press?", 512);
+        "Key Definition: " + keyCaption(keyDialog.editKey) + " - Which key do you want to press?",
+        512);
     WinSetDlgItemText(picture, kPictureCaption, caption.c_str());
     WinShowWindow(picture, TRUE);
     WinSetFocus(HWND_DESKTOP, picture);
@@ -62,17 +64,17 @@ void addStep(HWND dialog) {
     KeyDefStep step{};
     std::string text;
     if (isChecked(dialog, kPressRadio)) {
-        if (pickedKey == 0) return refuse();
+        if (keyDialog.pickedKey == 0) return refuse();
         bool held = false;  // a key cannot be pressed twice
         for (LONG i = 0; i <= selected; ++i) {
             KeyDefStep s = stepAt(dialog, i);
-            if (s.arg != pickedKey) continue;
+            if (s.arg != keyDialog.pickedKey) continue;
             if (s.op == KEYDEF_PRESS) held = true;
             if (s.op == KEYDEF_RELEASE) held = false;
         }
         if (held) return refuse();
-        step = {KEYDEF_PRESS, pickedKey};
-        text = "Press " + keyCaption(pickedKey);
+        step = {KEYDEF_PRESS, keyDialog.pickedKey};
+        text = "Press " + keyCaption(keyDialog.pickedKey);
     } else if (isChecked(dialog, kReleaseRadio)) {
         auto combo = static_cast<LONG>(
             LONGFROMMR(WinSendDlgItemMsg(dialog, kReleaseCombo, LM_QUERYSELECTION,
@@ -114,12 +116,12 @@ void deleteStep(HWND dialog) {
         showSelectedStep(dialog);
 }
 
-// "Ok": the list, and the repeat step when checked, become editKey's definition.
+// "Ok": the list, and the repeat step when checked, become keyDialog.editKey's definition.
 void store(HWND dialog) {
     std::vector<KeyDefStep> steps;
     for (LONG i = 0, n = stepCount(dialog); i < n; ++i) steps.push_back(stepAt(dialog, i));
     if (isChecked(dialog, kRepeatBox)) steps.push_back({KEYDEF_REPEAT, 0});
-    keyDefinitionReplace(editKey, steps.data(), static_cast<int32_t>(steps.size()));
+    keyDefinitionReplace(keyDialog.editKey, steps.data(), static_cast<int32_t>(steps.size()));
 }
 
 // Ok, Cancel and every other command end both dialogs.
@@ -148,7 +150,7 @@ MRESULT customizeDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_KEY_PICKED: {
             auto key = static_cast<uint8_t>(LONGFROMMP(mp1));
             WinSetDlgItemText(hwnd, kPressedKeyText, truncated(keyCaption(key), 64).c_str());
-            pickedKey = key;
+            keyDialog.pickedKey = key;
             return nullptr;
         }
         case WM_COMMAND:

@@ -3,10 +3,10 @@
 //
 // Key numbering: a key button's id is 100 plus its key's PM scan code, while definitions, their
 // steps and playback use MGL key codes. The dialogs turn a button into its MGL key code at once
-// (editKey, pickedKey, WM_KEY_PICKED and every step carry MGL key codes) and find a key's
-// caption through the button whose scan code maps to it. The four buttons whose keys have MGL
-// codes above 105 ("P 9", "P 3", "R Ctrl", "R Alt") can be pressed and released by a step but
-// have no definition of their own: picking one to edit sounds the alarm and changes nothing.
+// (keyDialog.editKey, keyDialog.pickedKey, WM_KEY_PICKED and every step carry MGL key codes) and
+// find a key's caption through the button whose scan code maps to it. The four buttons whose keys
+// have MGL codes above 105 ("P 9", "P 3", "R Ctrl", "R Alt") can be pressed and released by a step
+// but have no definition of their own: picking one to edit sounds the alarm and changes nothing.
 #pragma once
 
 #include <platform/pm.h>
@@ -27,10 +27,12 @@ inline constexpr ULONG kFirstKeyButton = 100;
 // Sent by the keyboard picture to the key-definition dialog: mp1 the picked MGL key code.
 inline constexpr ULONG WM_KEY_PICKED = WM_USER + 100;
 
-// The key whose definition the key-definition dialog edits, and the key the next press step
-// presses (0: none chosen). Used on the dialogs' thread only.
-extern uint8_t editKey;
-extern uint8_t pickedKey;
+// Used on the dialogs' thread only.
+struct KeyDialogState {
+    uint8_t editKey = 0;    // the key whose definition the key-definition dialog edits
+    uint8_t pickedKey = 0;  // the key the next press step presses (0: none chosen)
+};
+extern KeyDialogState keyDialog;
 
 // The library's own module, or 0 after logging that it cannot be found.
 HMODULE libraryModule();

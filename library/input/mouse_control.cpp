@@ -14,16 +14,20 @@
 
 namespace {
 
-// Serialises grabbing and releasing: the test of mouseState.grabbed, its change and the saving or
-// restoring of the region are one step, so that of two threads grabbing at once only one saves
-// the region (the other would save the grab's own rectangle), and a release never runs between
-// a grab's change of the flag and its saving of the region.
-std::mutex grabLock;
-// The constraint rectangle found when the grab began; guarded by grabLock.
-int32_t savedMouseRegion[4] = {0, 0, 0, 0};
-// Whether any grab could ever read the rectangle. Until one could, a release gives the pointer
-// the whole desktop back instead of writing zeros, which would pin it to one pixel.
-bool savedMouseRegionRead = false;
+// What a grab keeps to give back when it is released.
+struct GrabState {
+    // Serialises grabbing and releasing: the test of mouseState.grabbed, its change and the
+    // saving or restoring of the region are one step, so that of two threads grabbing at once
+    // only one saves the region (the other would save the grab's own rectangle), and a release
+    // never runs between a grab's change of the flag and its saving of the region.
+    std::mutex lock;
+    // The constraint rectangle found when the grab began; guarded by lock.
+    int32_t savedRegion[4] = {0, 0, 0, 0};
+    // Whether any grab could ever read the rectangle. Until one could, a release gives the
+    // pointer the whole desktop back instead of writing zeros, which would pin it to one pixel.
+    bool savedRegionRead = false;
+};
+GrabState grabState;
 
 }  // namespace
 
@@ -38,26 +42,26 @@ void recenterPointer() {
 extern "C" void KVC_mouseGrab(int32_t grab) {
     mouseState.ungrabbedByFocus = 0;
     const uint8_t wanted = grab ? 1 : 0;
-    std::lock_guard guard(grabLock);
+    std::lock_guard guard(grabState.lock);
     if (mouseState.grabbed.exchange(wanted) == wanted) return;
     const int32_t w = sharedLoad(mglclient.frameWidth);
     const int32_t h = sharedLoad(mglclient.frameHeight);
     if (wanted) {
         WinSetCapture(HWND_DESKTOP, sharedLoad(mglclient.hwndClient));
         WinSetPointer(HWND_DESKTOP, 0);
-        if (getMouseConstrainedRegion(&savedMouseRegion[0], &savedMouseRegion[1],
-                                      &savedMouseRegion[2], &savedMouseRegion[3]))
-            savedMouseRegionRead = true;
-        kvcLog("Old mouse constrained region: %d,%d - %d,%d\n", savedMouseRegion[0],
-               savedMouseRegion[1], savedMouseRegion[2], savedMouseRegion[3]);
+        if (getMouseConstrainedRegion(&grabState.savedRegion[0], &grabState.savedRegion[1],
+                                      &grabState.savedRegion[2], &grabState.savedRegion[3]))
+            grabState.savedRegionRead = true;
+        kvcLog("Old mouse constrained region: %d,%d - %d,%d\n", grabState.savedRegion[0],
+               grabState.savedRegion[1], grabState.savedRegion[2], grabState.savedRegion[3]);
         setMouseConstrainedRegion(0, 0, w - 1, h - 1);
         kvcLog("New mouse constrained region: 0,0 - %d,%d\n", w - 1, h - 1);
         return;
     }
     WinSetCapture(HWND_DESKTOP, 0);
-    int32_t restored[4] = {savedMouseRegion[0], savedMouseRegion[1], savedMouseRegion[2],
-                           savedMouseRegion[3]};
-    if (!savedMouseRegionRead) {
+    int32_t restored[4] = {grabState.savedRegion[0], grabState.savedRegion[1],
+                           grabState.savedRegion[2], grabState.savedRegion[3]};
+    if (!grabState.savedRegionRead) {
         RECTL desktop{};
         WinQueryWindowRect(HWND_DESKTOP, &desktop);
         restored[0] = restored[1] = 0;

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <atomic>
 
-#include "controls/joystick.h"
-#include "controls/pm_keys.h"
+#include "device_input/joystick.h"
+#include "device_input/pm_keys.h"
 #include "input/key_definitions.h"
 #include "input/mouse_state.h"
 #include "link/server_link.h"

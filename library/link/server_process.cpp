@@ -17,8 +17,12 @@ struct ServerProcess {
     PID pid = 0;
 };
 
-std::mutex serverLock;
-ServerProcess linkServer;  // under serverLock
+// The server this library started, if it still runs.
+struct StartedServer {
+    std::mutex lock;
+    ServerProcess process;  // under lock
+};
+StartedServer startedServer;
 
 }  // namespace
 
@@ -30,15 +34,15 @@ ULONG Kavrith_sessionOfProcess(PID pid) {
 }
 
 void Kavrith_useServer(ULONG session, PID pid) {
-    const std::lock_guard lock(serverLock);
-    linkServer = ServerProcess{session, pid};
+    const std::lock_guard lock(startedServer.lock);
+    startedServer.process = ServerProcess{session, pid};
 }
 
 void Kavrith_endServer() {
     ServerProcess server;
     {
-        const std::lock_guard lock(serverLock);
-        server = std::exchange(linkServer, ServerProcess{});
+        const std::lock_guard lock(startedServer.lock);
+        server = std::exchange(startedServer.process, ServerProcess{});
     }
     // Only while the session still runs the process it ran then: the id of a session that has
     // ended may since have been given to another program.

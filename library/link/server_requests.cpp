@@ -4,9 +4,9 @@
 //
 // The server posts the wake-up semaphore once for every request except KAVRITH_POLL_INPUT, in
 // the order the requests were written. Every counted write (synchronous or not) happens under
-// sendLock, which numbers it: the answer to a synchronous request is the post numbered like its
-// write. The waiter adds up the post counts that DosResetEventSem hands back; the posts the
-// library makes itself are counted apart (before they are made) and taken off.
+// requestCounts.sendLock, which numbers it: the answer to a synchronous request is the post
+// numbered like its write. The waiter adds up the post counts that DosResetEventSem hands back; the
+// posts the library makes itself are counted apart (before they are made) and taken off.
 #include <platform/dos.h>
 #include <platform/machine.h>
 
@@ -22,11 +22,15 @@
 
 namespace {
 
-std::mutex sendLock;
-uint64_t answersOwed = 0;              // under sendLock: numbered writes so far
-uint64_t postsSeen = 0;                // under sync_command_mux: posts collected by waits
-std::atomic<uint64_t> ownPosts{0};     // posts the library made itself
-std::atomic<bool> stopWaiting{false};  // the listener has ended: no answer can be told apart
+// How answers are told apart: writes numbered as they are sent, posts counted as they come.
+struct RequestCounts {
+    std::mutex sendLock;
+    uint64_t answersOwed = 0;              // under sendLock: numbered writes so far
+    uint64_t postsSeen = 0;                // under sync_command_mux: posts collected by waits
+    std::atomic<uint64_t> ownPosts{0};     // posts the library made itself
+    std::atomic<bool> stopWaiting{false};  // the listener has ended: no answer can be told apart
+};
+RequestCounts requestCounts;
 
 // How often a wait looks at the session and the server between posts.
 constexpr ULONG kWaitSliceMs = 250;
@@ -71,8 +75,9 @@ CommandOutcome notInFront(CommandOutcome otherwise) {
 
 int64_t answersSeen(HEV sem) {
     ULONG count = 0;
-    if (DosResetEventSem(sem, &count) == NO_ERROR) postsSeen += count;
-    return static_cast<int64_t>(postsSeen) - static_cast<int64_t>(ownPosts.load());
+    if (DosResetEventSem(sem, &count) == NO_ERROR) requestCounts.postsSeen += count;
+    return static_cast<int64_t>(requestCounts.postsSeen) -
+           static_cast<int64_t>(requestCounts.ownPosts.load());
 }
 
 // Waits until the answer numbered `answer` has come.
@@ -80,7 +85,7 @@ CommandOutcome awaitAnswer(HEV sem, uint64_t answer, ULONG request) {
     const ULONG start = msCount();
     for (;;) {
         if (answersSeen(sem) >= static_cast<int64_t>(answer)) return CommandOutcome::answered;
-        if (stopWaiting.load()) {  // the listener found the server gone
+        if (requestCounts.stopWaiting.load()) {  // the listener found the server gone
             Kavrith_markFailed();
             return CommandOutcome::failed;
         }
@@ -105,17 +110,17 @@ CommandOutcome awaitAnswer(HEV sem, uint64_t answer, ULONG request) {
 }
 
 // Writes an asynchronous request that the server answers with a post (counted as owed), after
-// fill has put its fields into the record; both under sendLock, so that the fields are those of
-// this request when it is numbered and written.
+// fill has put its fields into the record; both under requestCounts.sendLock, so that the fields
+// are those of this request when it is numbered and written.
 template <typename Fill>
 void post(ULONG request, Fill fill) {
     auto* packet = Kavrith_record();
     if (!packet) return;
-    const std::lock_guard lock(sendLock);
+    const std::lock_guard lock(requestCounts.sendLock);
     fill(*packet);
     if (DosWriteQueue(sharedLoad(mglclient.commandQueue), request, kKavrithRequestLength[request],
                       packet, 0) == NO_ERROR)
-        ++answersOwed;
+        ++requestCounts.answersOwed;
 }
 
 }  // namespace
@@ -125,11 +130,11 @@ void Kavrith_setAnswerLimit(ULONG ms) {
 }
 
 void Kavrith_resetAnswers() {
-    const std::lock_guard lock(sendLock);
-    answersOwed = 0;
-    postsSeen = 0;
-    ownPosts.store(0);
-    stopWaiting.store(false);
+    const std::lock_guard lock(requestCounts.sendLock);
+    requestCounts.answersOwed = 0;
+    requestCounts.postsSeen = 0;
+    requestCounts.ownPosts.store(0);
+    requestCounts.stopWaiting.store(false);
 }
 
 CommandOutcome Kavrith_synchronous_command(ULONG request, ULONG length, void* data) {
@@ -139,7 +144,7 @@ CommandOutcome Kavrith_synchronous_command(ULONG request, ULONG length, void* da
     const HEV sem = sharedLoad(mglclient.wakeupSem);
     uint64_t answer = 0;
     {
-        const std::lock_guard lock(sendLock);
+        const std::lock_guard lock(requestCounts.sendLock);
         const APIRET rc =
             DosWriteQueue(sharedLoad(mglclient.commandQueue), request, length, data, 0);
         if (rc != NO_ERROR) {
@@ -151,7 +156,7 @@ CommandOutcome Kavrith_synchronous_command(ULONG request, ULONG length, void* da
             Kavrith_endServer();
             return CommandOutcome::failed;
         }
-        answer = ++answersOwed;
+        answer = ++requestCounts.answersOwed;
     }
     return awaitAnswer(sem, answer, request);
 }
@@ -181,7 +186,7 @@ void Kavrith_listenerEnded(HQUEUE queue) {
     // A listener of an earlier link (one that was left to end by itself) has nothing to say
     // about this one.
     if (!queue || sharedLoad(mglclient.listenerQueue) != queue) return;
-    stopWaiting.store(true);
+    requestCounts.stopWaiting.store(true);
     Kavrith_wakeWaiter();
     // With its queue still open the listener did not end because the link was closed: its poll
     // found the server gone. No request may have been waiting to notice (one that was abandoned
@@ -191,10 +196,11 @@ void Kavrith_listenerEnded(HQUEUE queue) {
 }
 
 void Kavrith_wakeWaiter() {
-    ownPosts.fetch_add(1);
+    requestCounts.ownPosts.fetch_add(1);
     const APIRET rc = DosPostEventSem(sharedLoad(mglclient.wakeupSem));
     if (rc != NO_ERROR && rc != ERROR_ALREADY_POSTED)
-        ownPosts.fetch_sub(1);  // not delivered (the semaphore is gone): nothing to take off
+        requestCounts.ownPosts.fetch_sub(
+            1);  // not delivered (the semaphore is gone): nothing to take off
 }
 
 void Kavrith_markFailed() {

@@ -11,19 +11,23 @@
 
 namespace {
 
-// Blocks of the session that ended last, freed when the next one starts.
-std::vector<void*> endedBlocks;
-// The copies of the running session.
-std::vector<void*> textBlocks;
-// The running session's frame buffer and packet are among endedBlocks already.
-bool buffersRetired = false;
+// The arena blocks of the sessions.
+struct SessionBlocks {
+    // Blocks of the session that ended last, freed when the next one starts.
+    std::vector<void*> ended;
+    // The copies of the running session.
+    std::vector<void*> texts;
+    // The running session's frame buffer and packet are among ended already.
+    bool buffersRetired = false;
+};
+SessionBlocks sessionBlocks;
 
 void* copyToArena(const void* data, uint32_t bytes) {
     void* block = nullptr;
     if (DosAllocSharedMem(&block, nullptr, bytes, PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR)
         return nullptr;
     std::memcpy(block, data, bytes);
-    textBlocks.push_back(block);
+    sessionBlocks.texts.push_back(block);
     return block;
 }
 
@@ -61,20 +65,20 @@ void storeSessionTexts(const char* className, const char* windowTitle, const int
 }
 
 void retireSessionBuffers() {
-    if (buffersRetired) return;
-    buffersRetired = true;
-    if (mglclient.frameBuffer) endedBlocks.push_back(mglclient.frameBuffer.get());
-    if (mglclient.packet) endedBlocks.push_back(mglclient.packet.get());
+    if (sessionBlocks.buffersRetired) return;
+    sessionBlocks.buffersRetired = true;
+    if (mglclient.frameBuffer) sessionBlocks.ended.push_back(mglclient.frameBuffer.get());
+    if (mglclient.packet) sessionBlocks.ended.push_back(mglclient.packet.get());
 }
 
 void rememberSessionBuffers() {
-    for (void* block : textBlocks) endedBlocks.push_back(block);
-    textBlocks.clear();
+    for (void* block : sessionBlocks.texts) sessionBlocks.ended.push_back(block);
+    sessionBlocks.texts.clear();
     retireSessionBuffers();
-    buffersRetired = false;
+    sessionBlocks.buffersRetired = false;
 }
 
 void releaseEndedSession() {
-    for (void* block : endedBlocks) DosFreeMem(block);
-    endedBlocks.clear();
+    for (void* block : sessionBlocks.ended) DosFreeMem(block);
+    sessionBlocks.ended.clear();
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The library's layers: state/ at the bottom includes no other folder of the library; the
-# modules above it (blitters, timing, input, controls, link) never include window/, the top.
+# modules above it (blitters, timing, input, device_input, link) never include window/, the top.
 # Their tests may drive a whole session and are left out. Usage: layers_test.sh LIBRARY_SOURCE
 set -euo pipefail
 cd "$1"
@@ -17,9 +17,9 @@ check() {
         failed=1
     fi
 }
-check 'window|blitters|timing|input|controls|link' state
-check window blitters timing input controls link
+check 'window|blitters|timing|input|device_input|link' state
+check window blitters timing input device_input link
 if [[ $failed -ne 0 ]]; then
-    echo "these includes reach a layer above their own (state/ < blitters, timing, input, controls, link < window/)"
+    echo "these includes reach a layer above their own (state/ < blitters, timing, input, device_input, link < window/)"
     exit 1
 fi

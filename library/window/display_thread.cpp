@@ -12,10 +12,14 @@
 
 namespace {
 
-HEV goSem = 0;     // posted by KVC_init once it has logged the thread's id
-HEV readySem = 0;  // posted by the thread when its window is up, or failed, or it ended
-std::atomic<HMQ> loopQueue{0};
-std::atomic<bool> threadEnded{false};
+// The display thread's start-up handshake and its message queue.
+struct DisplayThreadState {
+    HEV goSem = 0;     // posted by KVC_init once it has logged the thread's id
+    HEV readySem = 0;  // posted by the thread when its window is up, or failed, or it ended
+    std::atomic<HMQ> loopQueue{0};
+    std::atomic<bool> ended{false};
+};
+DisplayThreadState displayThread;
 
 void startUp(HAB* hab, HMQ* hmq) {
     ULONG flags = frameCreationFlags(mglclient.frameFlags);
@@ -44,7 +48,7 @@ void startUp(HAB* hab, HMQ* hmq) {
     WinSetFocus(HWND_DESKTOP, client);
     WinSetVisibleRegionNotify(client, TRUE);
     kvcLog("Entering message queue loop in PM thread.\n");
-    loopQueue.store(*hmq);
+    displayThread.loopQueue.store(*hmq);
 }
 
 void closeSemaphores() {
@@ -62,7 +66,7 @@ void closeSemaphores() {
 }
 
 void tearDown(HAB hab, HMQ hmq) {
-    loopQueue.store(0);
+    displayThread.loopQueue.store(0);
     // A loop ended without the close (KVC_shutdown) still takes the frame back from the server.
     Kavrith_closeForShutdown();
     sharedStore(mglclient.presentReady, 0);
@@ -111,51 +115,55 @@ ULONG frameCreationFlags(ULONG frameFlags) {
 }
 
 void PMThread(ULONG) {
-    DosWaitEventSem(goSem, SEM_INDEFINITE_WAIT);
+    DosWaitEventSem(displayThread.goSem, SEM_INDEFINITE_WAIT);
     HAB hab = 0;
     HMQ hmq = 0;
     startUp(&hab, &hmq);
-    DosPostEventSem(readySem);
+    DosPostEventSem(displayThread.readySem);
 
     // Without a window nothing could ever end the loop: go straight to the teardown.
-    if (loopQueue.load()) {
+    if (displayThread.loopQueue.load()) {
         QMSG qmsg;
         while (WinGetMsg(hab, &qmsg, 0, 0, 0)) WinDispatchMsg(hab, &qmsg);
     }
     tearDown(hab, hmq);
-    DosPostEventSem(readySem);
-    threadEnded.store(true);
+    DosPostEventSem(displayThread.readySem);
+    displayThread.ended.store(true);
 }
 
 bool prepareDisplayThread() {
-    if (!goSem && DosCreateEventSem(nullptr, &goSem, 0, FALSE) != NO_ERROR) return false;
-    if (!readySem && DosCreateEventSem(nullptr, &readySem, 0, FALSE) != NO_ERROR) return false;
+    if (!displayThread.goSem &&
+        DosCreateEventSem(nullptr, &displayThread.goSem, 0, FALSE) != NO_ERROR)
+        return false;
+    if (!displayThread.readySem &&
+        DosCreateEventSem(nullptr, &displayThread.readySem, 0, FALSE) != NO_ERROR)
+        return false;
     ULONG count = 0;
-    DosResetEventSem(goSem, &count);
-    DosResetEventSem(readySem, &count);
-    loopQueue.store(0);
-    threadEnded.store(false);
+    DosResetEventSem(displayThread.goSem, &count);
+    DosResetEventSem(displayThread.readySem, &count);
+    displayThread.loopQueue.store(0);
+    displayThread.ended.store(false);
     return true;
 }
 
 void displayThreadGo() {
-    DosPostEventSem(goSem);
+    DosPostEventSem(displayThread.goSem);
 }
 
 bool waitDisplayThreadStarted() {
     // The thread always reports, whether its window came up or not; the slices only guard
     // against a thread that was ended from outside.
     for (;;) {
-        const APIRET rc = DosWaitEventSem(readySem, 100);
-        if (rc == NO_ERROR) return loopQueue.load() != 0;
-        if (rc != ERROR_TIMEOUT || threadEnded.load()) return false;
+        const APIRET rc = DosWaitEventSem(displayThread.readySem, 100);
+        if (rc == NO_ERROR) return displayThread.loopQueue.load() != 0;
+        if (rc != ERROR_TIMEOUT || displayThread.ended.load()) return false;
     }
 }
 
 bool displayThreadEnded() {
-    return threadEnded.load();
+    return displayThread.ended.load();
 }
 
 HMQ displayQueue() {
-    return loopQueue.load();
+    return displayThread.loopQueue.load();
 }

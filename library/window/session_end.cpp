@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "controls/joystick.h"
+#include "device_input/joystick.h"
 #include "state/client.h"
 #include "state/session_memory.h"
 #include "window/session_lifecycle.h"
@@ -26,7 +26,7 @@ void finishSession() {
     if (DosQueryThreadId() == mglclient.pmTid && !displayThreadEnded()) return;
     kvcLogClose();
     // A session closed by the program never ran the window's close, which closes the joystick.
-    ejoy_close();
+    closeJoystickDriver();
     if (sharedLoad(mglclient.tickSem)) DosCloseEventSem(sharedLoad(mglclient.tickSem));
     if (sharedLoad(mglclient.frameSem)) DosCloseEventSem(sharedLoad(mglclient.frameSem));
     if (sharedLoad(mglclient.timingMutex)) DosCloseMutexSem(sharedLoad(mglclient.timingMutex));

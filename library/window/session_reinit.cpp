@@ -2,7 +2,7 @@
 #include <platform/dos.h>
 #include <platform/pm.h>
 
-#include "controls/joystick.h"
+#include "device_input/joystick.h"
 #include "link/server_link.h"
 #include "state/client.h"
 #include "state/frame_format.h"
@@ -64,10 +64,10 @@ int32_t swapFrameBufferLocked(int32_t width, int32_t height, int32_t depth, uint
 extern "C" int32_t KVC_reinit(int32_t width, int32_t height, int32_t depth, uint32_t formatFlags,
                               int32_t customModes, int32_t joystick) {
     mglclient.customModes = customModes;
-    if (joystick && !sharedLoad(hEJoy))
+    if (joystick && !sharedLoad(joystickDriver.device))
         openJoystickDriver();
     else if (!joystick)
-        ejoy_close();
+        closeJoystickDriver();
     if (width == mglclient.frameWidth && height == mglclient.frameHeight &&
         depth == mglclient.frameDepth && formatFlags == mglclient.formatFlags)
         return 0;

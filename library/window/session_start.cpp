@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "controls/joystick.h"
+#include "device_input/joystick.h"
 #include "state/client.h"
 #include "state/frame_format.h"
 #include "state/palette.h"

@@ -5,7 +5,7 @@
 #include <platform/pm.h>
 
 #include "blitters/regions.h"
-#include "controls/joystick.h"
+#include "device_input/joystick.h"
 #include "input/mouse_control.h"
 #include "input/mouse_state.h"
 #include "input/window_input.h"
@@ -65,7 +65,7 @@ std::optional<MRESULT> close(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     sharedStore(shuttingDown, 1);
     sharedStore(mglclient.presentSuspended, 1);
     WinSendMsg(hwnd, WM_VRNDISABLED, nullptr, nullptr);
-    ejoy_close();
+    closeJoystickDriver();
     if (mglevents.windowClose) mglevents.windowClose(hwnd);
     Kavrith_closeForShutdown();
     sharedStore(shuttingDown, 0);

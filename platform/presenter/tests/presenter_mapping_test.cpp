@@ -19,7 +19,7 @@
 #include "../host_keys.h"
 #include "../letterbox.h"
 #include "internal/surface_pixels.h"
-#include "controls/pm_keys.h"
+#include "device_input/pm_keys.h"
 
 namespace {
 

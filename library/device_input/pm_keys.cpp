@@ -1,6 +1,6 @@
 // The key table. An entry's MGL key code equals its scan code except for the keypad, the grey
 // cursor block and the right-hand modifiers, which MGL numbers differently.
-#include "controls/pm_keys.h"
+#include "device_input/pm_keys.h"
 
 constexpr PMKeyEntry PMkeys[kPMKeyCount] = {
     {"Invalid", 0},

@@ -1,5 +1,5 @@
 // The exported look-ups over the key table.
-#include "controls/pm_keys.h"
+#include "device_input/pm_keys.h"
 #include "zentravo.h"
 
 // A scan code outside the table gets the "Invalid" entry: its name, and key code 0, which no

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "controls/pm_keys.h"
+#include "device_input/pm_keys.h"
 #include "zentravo.h"
 
 namespace {
