@@ -252,7 +252,7 @@ TEST_F(Session, ManyVisibleRectangles) {
         return;
     }
     // The direct blitters get every one of them.
-    EXPECT_GT(validRegions, 100);
+    EXPECT_GT(blitRegions.valid, 100);
     std::vector<uint32_t> before;
     const ClientShot shot5 = grab();
     for (int32_t j = 0; j < 200; ++j)
@@ -283,7 +283,7 @@ TEST_F(Session, AWhollyCoveredWindowDrawsNothing) {
     Covers covers;
     ASSERT_TRUE(covers.add(-20, -20, 360, 240));
     ASSERT_TRUE(settle());
-    EXPECT_EQ(validRegions, 0);
+    EXPECT_EQ(blitRegions.valid, 0);
     std::vector<uint32_t> before;
     const ClientShot shot7 = grab();
     for (int32_t j = 0; j < 200; ++j)

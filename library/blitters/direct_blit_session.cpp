@@ -54,23 +54,24 @@ BlitContext sessionContext() {
     if (mglclient.screenBits == 8 && mglclient.frameDepth != 8) c.screen.nearest = screenNearest();
     c.frame = BlitFrame{mglclient.frameBuffer, mglclient.frameWidth, mglclient.frameHeight,
                         static_cast<uint32_t>(std::max(mglclient.frameDepth, 0)), livePalette()};
-    c.lineBuffer = linebuffer;
-    c.lineBufferBytes = linebufferBytes;
+    c.lineBuffer = blitRegions.lineBuffer;
+    c.lineBufferBytes = blitRegions.lineBufferBytes;
     return c;
 }
 
 bool validRegion(LONG index) {
-    return regions && index >= 0 && index < validRegions && index < numregions;
+    return blitRegions.entries && index >= 0 && index < blitRegions.valid &&
+           index < blitRegions.allocated;
 }
 
 // Runs blit on every region of [first, end), the screen acquired around them.
-ULONG blitRegions(DirectBlitFn blit, LONG first, LONG end) {
+ULONG blitRegionRange(DirectBlitFn blit, LONG first, LONG end) {
     BlitContext c = sessionContext();
     RECTL whole{0, 0, 0, 0};
     DiveAcquireFrameBuffer(mglclient.hDive, &whole);  // not acted upon: the blit writes anyway
     ULONG result = NO_ERROR;
     for (LONG i = first; i < end; ++i) {
-        const BlitRegion& region = regions[i];
+        const BlitRegion& region = blitRegions.entries[i];
         c.region = region;
         c.xMap = region.xOffsetMap;
         c.yMap = region.yOffsetMap;
@@ -85,10 +86,10 @@ ULONG blitRegions(DirectBlitFn blit, LONG first, LONG end) {
 
 ULONG blitSessionRegion(DirectBlitFn blit, LONG index) {
     if (!validRegion(index)) return ERROR_INVALID_PARAMETER;
-    return blitRegions(blit, index, index + 1);
+    return blitRegionRange(blit, index, index + 1);
 }
 
 ULONG blitSessionRegions(DirectBlitFn blit) {
-    const LONG count = regions ? std::min(validRegions, numregions) : 0;
-    return count > 0 ? blitRegions(blit, 0, count) : NO_ERROR;
+    const LONG count = blitRegions.entries ? std::min(blitRegions.valid, blitRegions.allocated) : 0;
+    return count > 0 ? blitRegionRange(blit, 0, count) : NO_ERROR;
 }

@@ -104,8 +104,8 @@ void buildOffsetMaps(BlitRegion& region, int32_t* xMap, int32_t* yMap, const Bli
 }
 
 void RemapOffsets(int32_t index) {
-    if (!regions || index < 0 || index >= numregions) return;
-    BlitRegion& region = regions[index];
+    if (!blitRegions.entries || index < 0 || index >= blitRegions.allocated) return;
+    BlitRegion& region = blitRegions.entries[index];
     const auto toInt = [](uint32_t v) {
         return static_cast<int32_t>(std::min<uint32_t>(v, INT32_MAX));
     };

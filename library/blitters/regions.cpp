@@ -5,26 +5,22 @@
 
 #include <cstdlib>
 
-BlitRegion* regions = nullptr;
-int32_t numregions = 0;
-int32_t validRegions = 0;
-uint8_t* linebuffer = nullptr;
-uint32_t linebufferBytes = 0;
+BlitRegions blitRegions;
 
 bool allocateLineBuffer(uint32_t bytes) {
     freeLineBuffer();
     if (bytes == 0) return false;
     auto* line = static_cast<uint8_t*>(std::calloc(bytes, 1));
     if (!line) return false;
-    linebuffer = line;
-    linebufferBytes = bytes;
+    blitRegions.lineBuffer = line;
+    blitRegions.lineBufferBytes = bytes;
     return true;
 }
 
 void freeLineBuffer() {
-    std::free(linebuffer);
-    linebuffer = nullptr;
-    linebufferBytes = 0;
+    std::free(blitRegions.lineBuffer);
+    blitRegions.lineBuffer = nullptr;
+    blitRegions.lineBufferBytes = 0;
 }
 
 bool allocateOffsetMaps(BlitRegion& region) {

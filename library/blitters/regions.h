@@ -26,16 +26,19 @@ static_assert(sizeof(BlitRegion) == 24, "BlitRegion is 24 bytes");
 static_assert(offsetof(BlitRegion, xOffsetMap) == 16);
 static_assert(offsetof(BlitRegion, yOffsetMap) == 20);
 
-extern BlitRegion* regions;  // numregions entries allocated
-extern int32_t numregions;
-extern int32_t validRegions;  // entries valid now
+// The window's blit regions and the scan line the blits share; guarded by offsetMapsLock.
+struct BlitRegions {
+    BlitRegion* entries = nullptr;  // allocated entries
+    int32_t allocated = 0;
+    int32_t valid = 0;  // entries valid now
+    // Scratch memory of one screen scan line. A blit uses it only when lineBufferBytes covers
+    // the row it builds; without it, every screen row is converted from the frame on its own.
+    uint8_t* lineBuffer = nullptr;
+    uint32_t lineBufferBytes = 0;
+};
+extern BlitRegions blitRegions;
 
-// Scratch memory of one screen scan line. A blit uses it only when linebufferBytes covers the
-// row it builds; without it, every screen row is converted from the frame on its own.
-extern uint8_t* linebuffer;
-extern uint32_t linebufferBytes;
-
-// Replaces linebuffer with bytes of zeroed memory; false (and no line buffer) when that fails.
+// Replaces the line buffer with bytes of zeroed memory; false (and no line buffer) when that fails.
 bool allocateLineBuffer(uint32_t bytes);
 void freeLineBuffer();
 

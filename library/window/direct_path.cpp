@@ -26,11 +26,13 @@ ULONG attachDirect() {
 }
 
 bool growRegions(int32_t wanted) {
-    auto* grown = static_cast<BlitRegion*>(std::realloc(regions, wanted * sizeof(BlitRegion)));
+    auto* grown =
+        static_cast<BlitRegion*>(std::realloc(blitRegions.entries, wanted * sizeof(BlitRegion)));
     if (!grown) return false;
-    std::memset(grown + numregions, 0, (wanted - numregions) * sizeof(BlitRegion));
-    regions = grown;
-    numregions = wanted;
+    std::memset(grown + blitRegions.allocated, 0,
+                (wanted - blitRegions.allocated) * sizeof(BlitRegion));
+    blitRegions.entries = grown;
+    blitRegions.allocated = wanted;
     return true;
 }
 
@@ -38,7 +40,7 @@ bool growRegions(int32_t wanted) {
 // part of the viewport it shows and its offset maps.
 bool buildRegions(LONG n, const POINTL& at, const SWP& pos) {
     discardRegions();
-    if (numregions < static_cast<int32_t>(visibleRects.capacity) &&
+    if (blitRegions.allocated < static_cast<int32_t>(visibleRects.capacity) &&
         !growRegions(static_cast<int32_t>(visibleRects.capacity)))
         return true;
     const Viewport shown =
@@ -52,7 +54,7 @@ bool buildRegions(LONG n, const POINTL& at, const SWP& pos) {
         const LONG oldBottom = r.yBottom;
         r.yTop = pos.cy - oldTop;
         r.yBottom = pos.cy - oldBottom;
-        BlitRegion& g = regions[i];
+        BlitRegion& g = blitRegions.entries[i];
         g.width = static_cast<uint16_t>(r.xRight - r.xLeft);
         g.height = static_cast<uint16_t>(oldTop - oldBottom);
         g.dstX = static_cast<int16_t>(at.x + r.xLeft);
@@ -67,7 +69,7 @@ bool buildRegions(LONG n, const POINTL& at, const SWP& pos) {
         else
             g.width = g.height = 0;
     }
-    validRegions = n;
+    blitRegions.valid = n;
     return true;
 }
 

@@ -87,15 +87,15 @@ RegionOutcome followRegion(HWND hwnd, HPS hps) {
 }  // namespace
 
 void discardRegions() {
-    for (int32_t i = 0; i < validRegions; ++i) freeOffsetMaps(regions[i]);
-    validRegions = 0;
+    for (int32_t i = 0; i < blitRegions.valid; ++i) freeOffsetMaps(blitRegions.entries[i]);
+    blitRegions.valid = 0;
 }
 
 void releaseVisibleRegionStore() {
     discardRegions();
-    std::free(regions);
-    regions = nullptr;
-    numregions = 0;
+    std::free(blitRegions.entries);
+    blitRegions.entries = nullptr;
+    blitRegions.allocated = 0;
     if (visibleRects.rects) DosFreeMem(visibleRects.rects);
     visibleRects.rects = nullptr;
     visibleRects.capacity = 0;

@@ -22,7 +22,7 @@ const MRESULT kRefused = MRFROMLONG(0xFFFF);
 std::optional<MRESULT> created() {
     sharedStore(mglclient.presentReady, 1);
     sharedStore(MGLup, 0);
-    validRegions = 0;
+    blitRegions.valid = 0;
 
     void* block = nullptr;
     releaseVisibleRegionStore();

@@ -66,9 +66,9 @@ int bytesOf(ULONG bits) {
 std::vector<uint8_t> writablePixels(int32_t pitch, int32_t height, int32_t frameWidth,
                                     int32_t frameHeight, bool pairs) {
     std::vector<uint8_t> mask(static_cast<size_t>(pitch) * height, 0);
-    for (int32_t i = 0; i < validRegions; ++i) {
-        BlitRegion region = regions[i];
-        if (pairs && region.width && !pairMapGeometry(regions[i], &region)) continue;
+    for (int32_t i = 0; i < blitRegions.valid; ++i) {
+        BlitRegion region = blitRegions.entries[i];
+        if (pairs && region.width && !pairMapGeometry(blitRegions.entries[i], &region)) continue;
         const RegionClip clip = clipRegion(region, pitch, height, frameWidth, frameHeight);
         if (clip.empty()) continue;
         int32_t x0 = clip.x.dst0, x1 = clip.x.dst1;

@@ -69,14 +69,14 @@ class SessionScene {
         allocateLineBuffer(static_cast<uint32_t>(g.screenPitch * scene.dstBytes));
         entry = regionOf(g);
         EXPECT_TRUE(allocateOffsetMaps(entry));
-        regions = &entry;
-        numregions = validRegions = 1;
+        blitRegions.entries = &entry;
+        blitRegions.allocated = blitRegions.valid = 1;
         RemapOffsets(0);
     }
     ~SessionScene() {
         freeOffsetMaps(entry);
-        regions = nullptr;
-        numregions = validRegions = 0;
+        blitRegions.entries = nullptr;
+        blitRegions.allocated = blitRegions.valid = 0;
         freeLineBuffer();
         clearPalette();
         mglclient = ClientState{};
@@ -198,15 +198,15 @@ TEST(DirectBlitSession, RefusesEntriesThatAreNotValid) {
         mglclient.hDive = dive;
         EXPECT_EQ(ERROR_INVALID_PARAMETER, blitSessionRegion(row.blit, 1));
         EXPECT_EQ(ERROR_INVALID_PARAMETER, blitSessionRegion(row.blit, -1));
-        validRegions = 0;
+        blitRegions.valid = 0;
         EXPECT_EQ(ERROR_INVALID_PARAMETER, blitSessionRegion(row.blit, 0));
         EXPECT_EQ(NO_ERROR, blitSessionRegions(row.blit)) << "no valid region: nothing to draw";
-        validRegions = 1;
+        blitRegions.valid = 1;
         mglclient.screenBits = 24;
         EXPECT_EQ(ERROR_INVALID_PARAMETER, blitSessionRegion(row.blit, 0));
-        regions = nullptr;
+        blitRegions.entries = nullptr;
         EXPECT_EQ(ERROR_INVALID_PARAMETER, blitSessionRegion(row.blit, 0));
-        regions = &s.entry;
+        blitRegions.entries = &s.entry;
         EXPECT_EQ(0,
                   std::memcmp(s.scene.before.data(), s.scene.screen.data(), s.scene.before.size()));
         EXPECT_TRUE(s.scene.screen.canariesIntact());

@@ -31,16 +31,16 @@ class MapScene {
     }
     ~MapScene() {
         freeOffsetMaps(region);
-        regions = nullptr;
-        numregions = validRegions = 0;
+        blitRegions.entries = nullptr;
+        blitRegions.allocated = blitRegions.valid = 0;
         mglclient = ClientState{};
     }
     BlitRegion& build(const BlitRegion& r) {
         freeOffsetMaps(region);
         region = r;
         EXPECT_TRUE(allocateOffsetMaps(region));
-        regions = &region;
-        numregions = validRegions = 1;
+        blitRegions.entries = &region;
+        blitRegions.allocated = blitRegions.valid = 1;
         RemapOffsets(0);
         return region;
     }
@@ -104,8 +104,8 @@ TEST(RemapOffsets, LeavesEmptyEntriesAlone) {
         BlitRegion entry = r;
         if (dropMap == 1) entry.xOffsetMap = nullptr;
         if (dropMap == 2) entry.yOffsetMap = nullptr;
-        regions = &entry;
-        numregions = 1;
+        blitRegions.entries = &entry;
+        blitRegions.allocated = 1;
         RemapOffsets(0);
         EXPECT_EQ(7, entry.dstX);
         EXPECT_EQ(w, entry.width);

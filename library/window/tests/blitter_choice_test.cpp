@@ -161,8 +161,8 @@ TEST_F(BlitterChoice, CapabilitiesFillTheScreenFieldsAndTheLog) {
                                  ? std::strtoul(pitchSetting + 1, nullptr, 10)
                                  : s.width * s.bits / 8;
     EXPECT_EQ(mglclient.screenPitch, pitchBytes / (s.bits / 8));
-    EXPECT_EQ(linebufferBytes, pitchBytes);
-    ASSERT_NE(linebuffer, nullptr);
+    EXPECT_EQ(blitRegions.lineBufferBytes, pitchBytes);
+    ASSERT_NE(blitRegions.lineBuffer, nullptr);
 
     std::string inputs = s.inputs;
     for (char& c : inputs)
