@@ -146,11 +146,12 @@ TEST_F(Capture, TheViewportReachesTheClipboardInEveryDepth) {
         ASSERT_EQ(open(c.width, c.height, c.depth, c.flags, c.x1, c.y1, c.x2, c.y2), 0);
         const size_t bytesPerPixel = c.depth == 8 ? 1 : c.depth == 16 ? 2 : c.depth / 8;
         {
-            // The display thread blits under offsetMapsLock: the frame is drawn outside any blit.
-            DosRequestMutexSem(offsetMapsLock, SEM_INDEFINITE_WAIT);
+            // The display thread blits under sessionLocks.offsetMaps: the frame is drawn outside
+            // any blit.
+            DosRequestMutexSem(sessionLocks.offsetMaps, SEM_INDEFINITE_WAIT);
             fillFrame(size_t(c.width) * c.height * bytesPerPixel);
             if (c.prepare) c.prepare();
-            DosReleaseMutexSem(offsetMapsLock);
+            DosReleaseMutexSem(sessionLocks.offsetMaps);
         }
         const platform::AlarmCounts before = platform::desktopAlarms();
         Image image;
@@ -177,9 +178,9 @@ TEST_F(Capture, TheViewportReachesTheClipboardInEveryDepth) {
 TEST_F(Capture, ColumnsBeyondTheFrameAreNeverRead) {
     ASSERT_EQ(open(64, 48, 32, 0, 0, 0, 63, 47), 0);
     {
-        DosRequestMutexSem(offsetMapsLock, SEM_INDEFINITE_WAIT);
+        DosRequestMutexSem(sessionLocks.offsetMaps, SEM_INDEFINITE_WAIT);
         fillFrame(size_t(64) * 48 * 4);
-        DosReleaseMutexSem(offsetMapsLock);
+        DosReleaseMutexSem(sessionLocks.offsetMaps);
     }
     // A viewport that starts at the last column; the stored one may reach past the frame.
     KVC_setViewPort(63, 10, 63, 20, 0);
@@ -226,9 +227,9 @@ TEST_F(Capture, AClipboardHeldOpenElsewhereSoundsTheErrorAlarmAndIsLogged) {
     Image first;
     ASSERT_TRUE(captureAndRead(&first));
     {
-        DosRequestMutexSem(offsetMapsLock, SEM_INDEFINITE_WAIT);
+        DosRequestMutexSem(sessionLocks.offsetMaps, SEM_INDEFINITE_WAIT);
         fillFrame(size_t(320) * 200 * 4);  // a picture that differs from the first
-        DosReleaseMutexSem(offsetMapsLock);
+        DosReleaseMutexSem(sessionLocks.offsetMaps);
     }
     // Another thread of the machine holds the clipboard open until the capture is over.
     std::promise<bool> opened;

@@ -77,23 +77,23 @@ class EightBitSession : public ::testing::Test {
     static void paint(const Colours& colours) {
         for (int i = 0; i < 256; ++i)
             KVC_setColor(i, colours[i] >> 16 & 0xFF, colours[i] >> 8 & 0xFF, colours[i] & 0xFF);
-        DosRequestMutexSem(offsetMapsLock, SEM_INDEFINITE_WAIT);
+        DosRequestMutexSem(sessionLocks.offsetMaps, SEM_INDEFINITE_WAIT);
         uint8_t* frame = KVC_clientState()->frameBuffer;
         for (int32_t y = 0; y < kHeight; ++y)
             for (int32_t x = 0; x < kWidth; ++x) frame[y * kWidth + x] = uint8_t(x + 3 * y);
-        DosReleaseMutexSem(offsetMapsLock);
+        DosReleaseMutexSem(sessionLocks.offsetMaps);
     }
     // The number of client pixels whose colour, as the screen shows it now, is not the game's.
     static int wrongColours(const Colours& colours) {
         const ClientState& c = *KVC_clientState();
         const Colours shown = shownPalette();
         int wrong = 0;
-        DosRequestMutexSem(offsetMapsLock, SEM_INDEFINITE_WAIT);
+        DosRequestMutexSem(sessionLocks.offsetMaps, SEM_INDEFINITE_WAIT);
         for (int32_t j = 0; j < c.windowHeight; ++j)
             for (int32_t i = 0; i < c.windowWidth; ++i)
                 wrong +=
                     shown[screenIndex(c.windowX + i, c.windowY + j)] != colours[uint8_t(i + 3 * j)];
-        DosReleaseMutexSem(offsetMapsLock);
+        DosReleaseMutexSem(sessionLocks.offsetMaps);
         return wrong;
     }
 
@@ -155,15 +155,15 @@ TEST_F(EightBitSession, AFrameThatIsNoLongerEightBitGivesItsColoursUp) {
     ASSERT_TRUE(settle());
     EXPECT_EQ(shownPalette(), randomColours(9));
     ASSERT_EQ(KVC_reinit(kWidth, kHeight, 32, 2, 0, 0), 0);  // "BGR4"
-    DosRequestMutexSem(offsetMapsLock, SEM_INDEFINITE_WAIT);
+    DosRequestMutexSem(sessionLocks.offsetMaps, SEM_INDEFINITE_WAIT);
     auto* frame = reinterpret_cast<uint32_t*>(KVC_clientState()->frameBuffer.get());
     for (int32_t i = 0; i < kWidth * kHeight; ++i) frame[i] = 0x10E0F0 + static_cast<uint32_t>(i);
-    DosReleaseMutexSem(offsetMapsLock);
+    DosReleaseMutexSem(sessionLocks.offsetMaps);
     ASSERT_TRUE(settle());
     EXPECT_EQ(shownPalette(), systemColours());
     const ClientState& c = *KVC_clientState();
     int wrong = 0;
-    DosRequestMutexSem(offsetMapsLock, SEM_INDEFINITE_WAIT);
+    DosRequestMutexSem(sessionLocks.offsetMaps, SEM_INDEFINITE_WAIT);
     for (int32_t j = 0; j < c.windowHeight; ++j)
         for (int32_t i = 0; i < c.windowWidth; ++i) {
             const uint32_t colour = frame[j * kWidth + i] & 0xFFFFFF;
@@ -171,7 +171,7 @@ TEST_F(EightBitSession, AFrameThatIsNoLongerEightBitGivesItsColoursUp) {
                      platform::nearestEntry(platform::systemPalette(),
                                             platform::cellColour(platform::colourCell(colour)));
         }
-    DosReleaseMutexSem(offsetMapsLock);
+    DosReleaseMutexSem(sessionLocks.offsetMaps);
     EXPECT_EQ(wrong, 0);
 }
 

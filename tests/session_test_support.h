@@ -75,9 +75,9 @@ inline void drawNamedFrame(bool blueFirst, int32_t shift = 0) {
 inline bool settle();
 inline bool drawWhenIdle(bool blueFirst, int32_t shift = 0) {
     if (!settle()) return false;
-    DosRequestMutexSem(offsetMapsLock, SEM_INDEFINITE_WAIT);
+    DosRequestMutexSem(sessionLocks.offsetMaps, SEM_INDEFINITE_WAIT);
     drawNamedFrame(blueFirst, shift);
-    DosReleaseMutexSem(offsetMapsLock);
+    DosReleaseMutexSem(sessionLocks.offsetMaps);
     return true;
 }
 
@@ -90,7 +90,7 @@ inline const uint8_t* screenPixel(int32_t x, int32_t y) {
     return s.pixels + static_cast<size_t>(y) * s.pitchBytes + static_cast<size_t>(x) * 4;
 }
 
-// The client area's pixels, copied while no blit runs (every blit holds offsetMapsLock).
+// The client area's pixels, copied while no blit runs (every blit holds sessionLocks.offsetMaps).
 struct ClientShot {
     int32_t width = 0, height = 0;
     std::vector<uint8_t> pixels;  // "BGR4", rows top to bottom
@@ -110,14 +110,14 @@ struct ClientShot {
 inline ClientShot grab() {
     const ClientState& c = *KVC_clientState();
     ClientShot shot;
-    DosRequestMutexSem(offsetMapsLock, SEM_INDEFINITE_WAIT);
+    DosRequestMutexSem(sessionLocks.offsetMaps, SEM_INDEFINITE_WAIT);
     shot.width = c.windowWidth;
     shot.height = c.windowHeight;
     shot.pixels.resize(static_cast<size_t>(shot.width) * shot.height * 4);
     for (int32_t j = 0; j < shot.height; ++j)
         std::memcpy(shot.pixels.data() + static_cast<size_t>(j) * shot.width * 4,
                     screenPixel(c.windowX, c.windowY + j), static_cast<size_t>(shot.width) * 4);
-    DosReleaseMutexSem(offsetMapsLock);
+    DosReleaseMutexSem(sessionLocks.offsetMaps);
     return shot;
 }
 

@@ -413,9 +413,9 @@ TEST_F(Session, PresentSemCountsCarriedOutPresents) {
 
     // Suspended: nothing is shown and nothing posted.
     sharedStore(cs().presentSuspended, 1);
-    DosRequestMutexSem(offsetMapsLock, SEM_INDEFINITE_WAIT);
+    DosRequestMutexSem(sessionLocks.offsetMaps, SEM_INDEFINITE_WAIT);
     drawNamedFrame(kDivePath, 3);
-    DosReleaseMutexSem(offsetMapsLock);
+    DosReleaseMutexSem(sessionLocks.offsetMaps);
     EXPECT_EQ(WinSendMsg(cs().hwndClient, WM_PRESENT, nullptr, nullptr), nullptr);
     DosQueryEventSem(sem_, &count);
     EXPECT_EQ(count, 5u);
@@ -527,9 +527,9 @@ TEST_F(Session, ReinitSwapsTheFrame) {
     EXPECT_EQ(g, 20);
     EXPECT_EQ(b, 10);
     ASSERT_TRUE(settle());
-    DosRequestMutexSem(offsetMapsLock, SEM_INDEFINITE_WAIT);
+    DosRequestMutexSem(sessionLocks.offsetMaps, SEM_INDEFINITE_WAIT);
     std::memset(cs().frameBuffer, 7, 200 * 150);
-    DosReleaseMutexSem(offsetMapsLock);
+    DosReleaseMutexSem(sessionLocks.offsetMaps);
     ASSERT_TRUE(settle());
     EXPECT_EQ(cs().paletteChanged, 0u);
     EXPECT_EQ(grab().word(100, 75), 10u | 20u << 8 | 44u << 16);

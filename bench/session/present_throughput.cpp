@@ -107,7 +107,7 @@ void blitCase(benchmark::State& state, Config c) {
         state.SkipWithError("KVC_init failed");
         return;
     }
-    // The window path's repaint: the chosen blit of the whole frame under offsetMapsLock.
+    // The window path's repaint: the chosen blit of the whole frame under sessionLocks.offsetMaps.
     timed(state, "blit " + c.name(), [] { windowPath().repaint(); });
 }
 

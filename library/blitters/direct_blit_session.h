@@ -1,7 +1,7 @@
 // The direct blitters on the session: one blit context made from the client record (its
 // screen, frame and palette, linebuffer, and on an 8-bit screen the colours the screen shows),
 // drawn region by region between acquiring and releasing the screen through DIVE. Called with
-// offsetMapsLock held.
+// sessionLocks.offsetMaps held.
 #pragma once
 
 #include <platform/os2def.h>

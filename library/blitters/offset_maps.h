@@ -39,8 +39,8 @@ void buildOffsetMaps(BlitRegion& region, int32_t* xMap, int32_t* yMap, const Bli
                      const BlitFrame& frame);
 
 // Builds both offset maps of regions[index] in the maps it holds, for the screen and the frame
-// in mglclient. Call once per entry, with offsetMapsLock held, after filling the entry's geometry
-// and maps.
+// in mglclient. Call once per entry, with sessionLocks.offsetMaps held, after filling the entry's
+// geometry and maps.
 void RemapOffsets(int32_t index);
 
 // The geometry a region had before the map builder aligned it to pixel pairs, from the header

@@ -1,6 +1,6 @@
 // The visible rectangles that the direct blitters draw, one BlitRegion per rectangle, and the
 // scratch line they share. The window procedure fills them when the visible region changes,
-// holding offsetMapsLock; the blitters read them under the same lock.
+// holding sessionLocks.offsetMaps; the blitters read them under the same lock.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +26,7 @@ static_assert(sizeof(BlitRegion) == 24, "BlitRegion is 24 bytes");
 static_assert(offsetof(BlitRegion, xOffsetMap) == 16);
 static_assert(offsetof(BlitRegion, yOffsetMap) == 20);
 
-// The window's blit regions and the scan line the blits share; guarded by offsetMapsLock.
+// The window's blit regions and the scan line the blits share; guarded by sessionLocks.offsetMaps.
 struct BlitRegions {
     BlitRegion* entries = nullptr;  // allocated entries
     int32_t allocated = 0;

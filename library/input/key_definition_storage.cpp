@@ -34,9 +34,9 @@ void apply(const std::vector<KeyDefRecord>& records) {
     // steps are released after the lock is given up.
     std::vector<KeyDefStep*> released;
     {
-        std::lock_guard guard(keyDefsMutex);
+        std::lock_guard guard(keyDefinitions.lock);
         for (const KeyDefRecord& record : records) {
-            KeyDef& def = keyDefs[record.key];
+            KeyDef& def = keyDefinitions.keys[record.key];
             released.push_back(def.steps);
             const auto count = static_cast<int32_t>(record.steps.size());
             def.steps = count ? new KeyDefStep[count] : nullptr;
@@ -99,8 +99,8 @@ extern "C" void KVC_saveCustomKeyboard(const char* iniFile, const char* applicat
     }
     KeyDefValueBuilt built;
     {
-        std::lock_guard guard(keyDefsMutex);
-        built = buildKeyDefinitionValue(keyDefs);
+        std::lock_guard guard(keyDefinitions.lock);
+        built = buildKeyDefinitionValue(keyDefinitions.keys);
     }
     for (int32_t tooLong : built.tooLong) {
         kvcLog("Key definition of key %d has more than %d steps and cannot be saved.\n", tooLong,

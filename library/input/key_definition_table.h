@@ -3,7 +3,7 @@
 //
 // The table is written by the definition dialog and by loading, and read by the key offer
 // (display and listener threads), by playback (client's thread) and by saving. Every access goes
-// through keyDefsMutex; the functions below take it themselves.
+// through keyDefinitions.lock; the functions below take it themselves.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +33,12 @@ struct KeyDef {
 // Keys 0..105 can carry a definition; higher codes cannot.
 inline constexpr int32_t KEYDEF_KEYS = 106;
 
-extern KeyDef keyDefs[KEYDEF_KEYS];
-extern std::mutex keyDefsMutex;
+// The table and the lock every access takes.
+struct KeyDefinitionTable {
+    std::mutex lock;
+    KeyDef keys[KEYDEF_KEYS] = {};
+};
+extern KeyDefinitionTable keyDefinitions;
 
 // The 16-bit form of a step (as the dialog's list items carry it) and back.
 inline uint16_t keyDefStepWord(KeyDefStep step) {

@@ -41,5 +41,5 @@ struct KeyDefValueBuilt {
     std::vector<int32_t> tooLong;  // defined keys left out: more steps than a record holds
 };
 
-// Builds the value for the 106 definitions of table (the caller holds keyDefsMutex).
+// Builds the value for the 106 definitions of table (the caller holds keyDefinitions.lock).
 KeyDefValueBuilt buildKeyDefinitionValue(const KeyDef* table);

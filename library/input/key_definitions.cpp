@@ -7,13 +7,12 @@
 #include "input/key_definition_table.h"
 #include "state/client.h"
 
-KeyDef keyDefs[KEYDEF_KEYS];
-std::mutex keyDefsMutex;
+KeyDefinitionTable keyDefinitions;
 
 namespace {
 
 // The playback fields live in the client record, which the client may read at any time: every
-// access is atomic, every change is made under keyDefsMutex.
+// access is atomic, every change is made under keyDefinitions.lock.
 std::atomic_ref<int32_t> playingKey() {
     return std::atomic_ref(mglclient.playingKey);
 }
@@ -40,7 +39,7 @@ struct PlayedKey {
 };
 
 // Runs the playing definition for one frame and collects the key events it produces. Called
-// under keyDefsMutex.
+// under keyDefinitions.lock.
 void runOneFrame(std::vector<PlayedKey>& played) {
     int32_t key = playingKey().load(std::memory_order_relaxed);
     if (key == 0) return;
@@ -50,7 +49,7 @@ void runOneFrame(std::vector<PlayedKey>& played) {
         setPlayback(0, 0, 0);
         return;
     }
-    const KeyDef& def = keyDefs[key];
+    const KeyDef& def = keyDefinitions.keys[key];
     int32_t step = playStep().load(std::memory_order_relaxed);
     int32_t wait = playWait().load(std::memory_order_relaxed);
     for (;;) {
@@ -101,8 +100,8 @@ void runOneFrame(std::vector<PlayedKey>& played) {
 
 std::vector<KeyDefStep> keyDefinitionSteps(int32_t key) {
     if (!definable(key)) return {};
-    std::lock_guard guard(keyDefsMutex);
-    const KeyDef& def = keyDefs[key];
+    std::lock_guard guard(keyDefinitions.lock);
+    const KeyDef& def = keyDefinitions.keys[key];
     return std::vector<KeyDefStep>(def.steps, def.steps + def.numSteps);
 }
 
@@ -112,19 +111,19 @@ bool keyDefinitionReplace(int32_t key, const KeyDefStep* steps, int32_t count) {
     std::copy(steps, steps + count, copy);
     KeyDefStep* old;
     {
-        std::lock_guard guard(keyDefsMutex);
-        old = keyDefs[key].steps;
-        keyDefs[key].steps = copy;
-        keyDefs[key].numSteps = count;
+        std::lock_guard guard(keyDefinitions.lock);
+        old = keyDefinitions.keys[key].steps;
+        keyDefinitions.keys[key].steps = copy;
+        keyDefinitions.keys[key].numSteps = count;
     }
     delete[] old;
     return true;
 }
 
 bool keyDefinitionOffer(int32_t mglKey, bool press) {
-    std::lock_guard guard(keyDefsMutex);
+    std::lock_guard guard(keyDefinitions.lock);
     if (press) {
-        if (!definable(mglKey) || keyDefs[mglKey].numSteps == 0) return false;
+        if (!definable(mglKey) || keyDefinitions.keys[mglKey].numSteps == 0) return false;
         // Auto-repeat of the held key does not restart its definition; any other defined key
         // abandons the playing definition wherever it stood.
         if (mglKey != playingKey().load(std::memory_order_relaxed)) setPlayback(mglKey, 0, 0);
@@ -133,7 +132,7 @@ bool keyDefinitionOffer(int32_t mglKey, bool press) {
     int32_t playing = playingKey().load(std::memory_order_relaxed);
     if (playing == 0 || mglKey != playing) return false;
     if (definable(playing)) {
-        const KeyDef& def = keyDefs[playing];
+        const KeyDef& def = keyDefinitions.keys[playing];
         if (def.numSteps > 0 && def.steps[def.numSteps - 1].op == KEYDEF_REPEAT) {
             setPlayback(0, 0, 0);
         }
@@ -149,7 +148,7 @@ void keyDefinitionPlaybackStep() {
     thread_local std::vector<PlayedKey> played;
     played.clear();
     {
-        std::lock_guard guard(keyDefsMutex);
+        std::lock_guard guard(keyDefinitions.lock);
         runOneFrame(played);
     }
     for (const PlayedKey& event : played) inputEvent(event.kind, event.key, 0);

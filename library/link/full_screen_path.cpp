@@ -36,7 +36,7 @@ void presentThroughServer() {
     // The blit's fields share their bytes with the other requests' fields: they are written
     // under the lock that the request itself takes (it nests), so a re-selection running on
     // another thread never sees them half way.
-    const MutexHold fields(sharedLoad(sync_command_mux));
+    const MutexHold fields(sharedLoad(sessionLocks.serverRequest));
     const Viewport v = currentViewport();
     Kavrith_blitView& blit = packet->blit;
     blit.srcLeft = v.x1;

@@ -21,19 +21,19 @@ void startServer() {
         return;
     }
     sharedStore(mglclient.presentSuspended, 0);
-    sharedStore(MGLup, 1);
+    sharedStore(sessionFlags.serverUp, 1);
 }
 
 }  // namespace
 
 void Kavrith_toggleFullScreen() {
-    const MutexHold hold(sharedLoad(reinit_mutex));
+    const MutexHold hold(sharedLoad(sessionLocks.modeSwitch));
     if (sharedLoad(mglclient.fullScreenActive)) {
         kvcLog("Switching to PM.  (sesID=0)\n");
         DosSelectSession(0);
         return;
     }
-    if (!sharedLoad(MGLup)) {
+    if (!sharedLoad(sessionFlags.serverUp)) {
         startServer();
         return;
     }
@@ -49,8 +49,8 @@ void Kavrith_toggleFullScreen() {
 }
 
 void Kavrith_closeForShutdown() {
-    const MutexHold hold(sharedLoad(reinit_mutex));
-    if (!sharedLoad(MGLup)) {
+    const MutexHold hold(sharedLoad(sessionLocks.modeSwitch));
+    if (!sharedLoad(sessionFlags.serverUp)) {
         Kavrith_releaseFailedLink();
         return;
     }
@@ -58,5 +58,5 @@ void Kavrith_closeForShutdown() {
     DosSelectSession(sharedLoad(mglclient.serverSession));
     kvcLog("Shutting down Kavrith.\n");
     Kavrith_shutdown();
-    sharedStore(MGLup, 0);
+    sharedStore(sessionFlags.serverUp, 0);
 }

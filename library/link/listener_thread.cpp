@@ -21,7 +21,7 @@ void switched(uint32_t value) {
     sharedStore(mglclient.fullScreenActive, value ? 1 : 0);
     kvcLog("Video mode switch notification received.  Mode = %ld\n", static_cast<long>(value));
     if (!value) Kavrith_wakeWaiter();  // a request waiting for the server gives up
-    if (value && sharedLoad(mglclient.reselectPending) && !sharedLoad(shuttingDown)) {
+    if (value && sharedLoad(mglclient.reselectPending) && !sharedLoad(sessionFlags.windowClosing)) {
         sharedStore(mglclient.presentSuspended, 1);
         Kavrith_reselectMode();
         sharedStore(mglclient.presentSuspended, 0);

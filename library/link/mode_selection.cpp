@@ -53,7 +53,7 @@ bool interrupted(CommandOutcome outcome) {
 }
 
 void clearModeFlags(Kavrith_packet* packet) {
-    const MutexHold fields(sharedLoad(sync_command_mux));
+    const MutexHold fields(sharedLoad(sessionLocks.serverRequest));
     packet->mode.modeFlags = 0;
 }
 
@@ -64,7 +64,7 @@ void closeAfterFailedSelection() {
     // The session goes on in the window: the link is down and no request goes to the closed
     // queue; the next toggle starts a new server.
     sharedStore(mglclient.fullScreenActive, 0);
-    sharedStore(MGLup, 0);
+    sharedStore(sessionFlags.serverUp, 0);
     sharedStore(mglclient.reselectPending, 0);
     sharedStore(mglclient.presentSuspended, 0);
 }
@@ -88,7 +88,7 @@ Negotiation Kavrith_negotiateMode() {
         kvcLog("Attempting FS mode %d x %d %dbpp.\n", mode.width, mode.height, mode.depth);
         // Written and read back under the request's own lock (it nests): a present on the
         // display thread writes the same bytes.
-        const MutexHold fields(sharedLoad(sync_command_mux));
+        const MutexHold fields(sharedLoad(sessionLocks.serverRequest));
         packet->mode.modeWidth = mode.width;
         packet->mode.modeHeight = mode.height;
         packet->mode.modeDepth = mode.depth;
@@ -111,7 +111,7 @@ Negotiation Kavrith_negotiateMode() {
 CommandOutcome Kavrith_attachFrame(uint32_t* bufferDC) {
     *bufferDC = 0;
     Kavrith_packet* packet = Kavrith_record();
-    const MutexHold fields(sharedLoad(sync_command_mux));
+    const MutexHold fields(sharedLoad(sessionLocks.serverRequest));
     packet->attach.bufferAddress = mglclient.frameBuffer.value;
     packet->attach.bufferWidth = mglclient.frameWidth;
     packet->attach.bufferHeight = mglclient.frameHeight;
@@ -127,7 +127,7 @@ CommandOutcome Kavrith_attachFrame(uint32_t* bufferDC) {
 }
 
 void Kavrith_reselectMode() {
-    const MutexHold hold(sharedLoad(reinit_mutex));
+    const MutexHold hold(sharedLoad(sessionLocks.modeSwitch));
     Kavrith_packet* packet = Kavrith_record();
     if (!hold.held() || !packet) return;
     clearModeFlags(packet);
@@ -154,7 +154,7 @@ void Kavrith_reselectMode() {
         return;
     switch (Kavrith_negotiateMode()) {
         case Negotiation::interrupted:
-            if (sharedLoad(MGLup)) sharedStore(mglclient.reselectPending, 1);
+            if (sharedLoad(sessionFlags.serverUp)) sharedStore(mglclient.reselectPending, 1);
             return;
         case Negotiation::none:
             closeAfterFailedSelection();

@@ -18,8 +18,8 @@ enum class CommandOutcome {
 };
 
 // The request record is written only here, by the thread that sends a request, just before it
-// goes: a synchronous request's fields under sync_command_mux (which the sender holds around
-// writing them, reading the answer and the request itself; it nests), the palette and the
+// goes: a synchronous request's fields under sessionLocks.serverRequest (which the sender holds
+// around writing them, reading the answer and the request itself; it nests), the palette and the
 // pointer position copied in from the library's own memory by the two posts below.
 
 // Sends one request through the command queue and waits for the server's answer to it.
@@ -27,7 +27,7 @@ CommandOutcome Kavrith_synchronous_command(ULONG request, ULONG length, void* da
 // Write KAVRITH_SET_PALETTE (the palette as it is now) or KAVRITH_SET_MOUSE_POS without
 // waiting; the post the server makes for each is counted as owed, so no synchronous wait takes
 // it for its own answer. The palette's bytes overlap KAVRITH_INIT's names, so its copy is made
-// under sync_command_mux, which a KAVRITH_INIT holds until it is answered.
+// under sessionLocks.serverRequest, which a KAVRITH_INIT holds until it is answered.
 void Kavrith_postPalette();
 void Kavrith_postPointer(int32_t x, int32_t y);
 // Writes KAVRITH_POLL_INPUT (no answer); the write's result.
@@ -57,8 +57,8 @@ void Kavrith_reselectMode();
 // buffer and packet to the session's deferred release.
 void Kavrith_shutdown();
 // Closes what a link that failed (the server died, or its start failed half-way) still holds:
-// the listener thread, the queues, the wake-up semaphore and sync_command_mux, and ends its
-// server if that still runs.
+// the listener thread, the queues, the wake-up semaphore and sessionLocks.serverRequest, and ends
+// its server if that still runs.
 void Kavrith_releaseFailedLink();
 // The link has failed: back to the desktop, no further request is written, and the server
 // that did not answer is ended.
@@ -85,7 +85,7 @@ Negotiation Kavrith_negotiateMode();
 // answer (0 when the server could not take the frame, or when no answer came).
 CommandOutcome Kavrith_attachFrame(uint32_t* bufferDC);
 // Closes the command queue, the listener queue (after ending the listener thread), the wake-up
-// semaphore and sync_command_mux, clearing their handles.
+// semaphore and sessionLocks.serverRequest, clearing their handles.
 void Kavrith_closeLink();
 
 // The listener thread's function (it reads the listener queue that the link has when it

@@ -25,8 +25,8 @@ namespace {
 // How answers are told apart: writes numbered as they are sent, posts counted as they come.
 struct RequestCounts {
     std::mutex sendLock;
-    uint64_t answersOwed = 0;              // under sendLock: numbered writes so far
-    uint64_t postsSeen = 0;                // under sync_command_mux: posts collected by waits
+    uint64_t answersOwed = 0;  // under sendLock: numbered writes so far
+    uint64_t postsSeen = 0;    // under sessionLocks.serverRequest: posts collected by waits
     std::atomic<uint64_t> ownPosts{0};     // posts the library made itself
     std::atomic<bool> stopWaiting{false};  // the listener has ended: no answer can be told apart
 };
@@ -138,7 +138,7 @@ void Kavrith_resetAnswers() {
 }
 
 CommandOutcome Kavrith_synchronous_command(ULONG request, ULONG length, void* data) {
-    const MutexHold hold(sharedLoad(sync_command_mux));
+    const MutexHold hold(sharedLoad(sessionLocks.serverRequest));
     if (!hold.held()) return CommandOutcome::notSent;
     if (!maySend()) return notInFront(CommandOutcome::notSent);
     const HEV sem = sharedLoad(mglclient.wakeupSem);
@@ -151,7 +151,7 @@ CommandOutcome Kavrith_synchronous_command(ULONG request, ULONG length, void* da
             DosSelectSession(0);
             DosSleep(1000);
             sharedStore(mglclient.fullScreenActive, 0);
-            sharedStore(MGLup, 0);
+            sharedStore(sessionFlags.serverUp, 0);
             kvcLog("Error (%ld) writing to Kavrith command queue.\n", static_cast<long>(rc));
             Kavrith_endServer();
             return CommandOutcome::failed;
@@ -162,7 +162,7 @@ CommandOutcome Kavrith_synchronous_command(ULONG request, ULONG length, void* da
 }
 
 void Kavrith_postPalette() {
-    const MutexHold fields(sharedLoad(sync_command_mux));
+    const MutexHold fields(sharedLoad(sessionLocks.serverRequest));
     if (!fields.held()) return;  // no link
     uint8_t palette[kPaletteBytes];
     copyPalette(palette);
@@ -206,7 +206,7 @@ void Kavrith_wakeWaiter() {
 void Kavrith_markFailed() {
     DosSelectSession(0);
     sharedStore(mglclient.fullScreenActive, 0);
-    sharedStore(MGLup, 0);
+    sharedStore(sessionFlags.serverUp, 0);
     Kavrith_endServer();
 }
 

@@ -35,10 +35,10 @@ void Kavrith_endListener() {
     const TID tid = takeHandle(mglclient.listenerTid);
     if (!tid || tid == DosQueryThreadId()) return;  // a listener ends itself once its queue closes
     // With its queue closed the listener ends at its next read (within its 500 ms wait); one
-    // that is held elsewhere (waiting for reinit_mutex, or in the client's input callback) is
-    // ended from outside, at its next platform wait. One that the client's callback holds for
-    // good (blocked on the game's own lock) never gets there: it is left, and ends by itself
-    // when the callback returns, on its closed queue, touching nothing of a later link.
+    // that is held elsewhere (waiting for sessionLocks.modeSwitch, or in the client's input
+    // callback) is ended from outside, at its next platform wait. One that the client's callback
+    // holds for good (blocked on the game's own lock) never gets there: it is left, and ends by
+    // itself when the callback returns, on its closed queue, touching nothing of a later link.
     if (threadEnds(tid, kListenerEndMs)) return;
     DosKillThread(tid);
     if (threadEnds(tid, kListenerKilledMs)) return;
@@ -51,11 +51,11 @@ void Kavrith_closeLink() {
     if (const HQUEUE queue = takeHandle(mglclient.listenerQueue)) DosCloseQueue(queue);
     Kavrith_endListener();
     if (const HEV sem = takeHandle(mglclient.wakeupSem)) DosCloseEventSem(sem);
-    if (const HMTX mux = takeHandle(sync_command_mux)) DosCloseMutexSem(mux);
+    if (const HMTX mux = takeHandle(sessionLocks.serverRequest)) DosCloseMutexSem(mux);
 }
 
 void Kavrith_releaseFailedLink() {
-    if (sharedLoad(MGLup)) return;
+    if (sharedLoad(sessionFlags.serverUp)) return;
     if (sharedLoad(mglclient.listenerTid) || sharedLoad(mglclient.commandQueue) ||
         sharedLoad(mglclient.listenerQueue) || sharedLoad(mglclient.wakeupSem))
         Kavrith_closeLink();

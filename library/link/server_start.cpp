@@ -1,12 +1,12 @@
 // Starting the server: KVC_MGL_init, from the wake-up semaphore to the attached frame buffer.
 //
 // Results: 0 the server runs, the mode is set and the frame attached; 1 the wake-up semaphore
-// or sync_command_mux could not be created; 2 a listener queue of this client's name exists
-// (another client with the same first ten class-name characters is linked); 3 the test for that
-// queue failed otherwise; 4 the server's session could not be started; 6 the server's command
+// or sessionLocks.serverRequest could not be created; 2 a listener queue of this client's name
+// exists (another client with the same first ten class-name characters is linked); 3 the test for
+// that queue failed otherwise; 4 the server's session could not be started; 6 the server's command
 // queue did not appear; 7 the listener queue or thread could not be made; 8 the server's session
-// could not be selected; 9 no mode of the list could be set; 10 reinit_mutex could not be
-// created; 11 the server did not answer KAVRITH_INIT in time, or answered without taking the
+// could not be selected; 9 no mode of the list could be set; 10 sessionLocks.modeSwitch could not
+// be created; 11 the server did not answer KAVRITH_INIT in time, or answered without taking the
 // link; 12 the server did not take the frame buffer (KAVRITH_ATTACH_BUFFER answered bufferDC 0,
 // or not at all).
 //
@@ -65,14 +65,14 @@ int32_t checkNoOtherLink(const LinkNames& names) {
     return rc == ERROR_QUE_NAME_NOT_EXIST ? 0 : 3;
 }
 
-// Step 3: the wake-up semaphore and sync_command_mux.
+// Step 3: the wake-up semaphore and sessionLocks.serverRequest.
 int32_t createSemaphores(const LinkNames& names) {
     HEV sem = 0;
     if (DosCreateEventSem(names.wakeupSem, &sem, DC_SEM_SHARED, FALSE) != NO_ERROR) return 1;
     sharedStore(mglclient.wakeupSem, sem);
     HMTX mux = 0;
     if (DosCreateMutexSem(nullptr, &mux, 0, FALSE) != NO_ERROR) return 1;
-    sharedStore(sync_command_mux, mux);
+    sharedStore(sessionLocks.serverRequest, mux);
     return 0;
 }
 
@@ -150,7 +150,7 @@ int32_t connect(const LinkNames& names) {
 // the record takes, held until the answer has been read. True when the server answered and took
 // the link (it opened the listener queue: notifyQueue is set).
 bool initServer(Kavrith_packet* packet, const LinkNames& names) {
-    const MutexHold fields(sharedLoad(sync_command_mux));
+    const MutexHold fields(sharedLoad(sessionLocks.serverRequest));
     std::memcpy(packet->init.wakeupSemName, names.wakeupSem, kKavrithNameSize);
     std::memcpy(packet->init.listenerQueueName, names.listenerQueue, kKavrithNameSize);
     packet->notifyQueue = 0;
@@ -210,11 +210,11 @@ int32_t startLink(Kavrith_packet* packet, const LinkNames& names, bool lastRound
         sharedStore(mglclient.paletteChanged, 1);
         Kavrith_postPalette();
     }
-    // One reinit_mutex for the session: a later start keeps the one it has.
-    if (sharedLoad(reinit_mutex)) return 0;
+    // One mode-switch lock for the session: a later start keeps the one it has.
+    if (sharedLoad(sessionLocks.modeSwitch)) return 0;
     HMTX mutex = 0;
     if (DosCreateMutexSem(nullptr, &mutex, 0, FALSE) == NO_ERROR) {
-        sharedStore(reinit_mutex, mutex);
+        sharedStore(sessionLocks.modeSwitch, mutex);
         return 0;
     }
     return undo(10, {KAVRITH_DETACH_BUFFER, KAVRITH_DESTROY_DISPLAY});

@@ -20,17 +20,25 @@ struct ViewportState {
 };
 extern ViewportState viewportState;
 
-// Guards regions, the visible rectangles, the DIVE set-up and every blit.
-extern HMTX offsetMapsLock;
-// Makes window/full-screen switching exclusive (created by the server start).
-extern HMTX reinit_mutex;
-// One synchronous server request at a time (created by the server start).
-extern HMTX sync_command_mux;
-// The server has been started; the window is being closed. 0 or 1.
-extern uint8_t MGLup;
-extern uint8_t shuttingDown;
+// The session's locks: machine mutex handles, 0 while not created.
+struct SessionLocks {
+    // Guards regions, the visible rectangles, the DIVE set-up and every blit.
+    HMTX offsetMaps = 0;
+    // Makes window/full-screen switching exclusive (created by the server start).
+    HMTX modeSwitch = 0;
+    // One synchronous server request at a time (created by the server start).
+    HMTX serverRequest = 0;
+};
+extern SessionLocks sessionLocks;
 
-// Whole-word access to words that several threads share (record fields and globals above).
+// The session's flags, 0 or 1, each read and written whole.
+struct SessionFlags {
+    uint8_t serverUp = 0;       // the server has been started and the link is up
+    uint8_t windowClosing = 0;  // the window is being closed
+};
+extern SessionFlags sessionFlags;
+
+// Whole-word access to words that several threads share (record fields and the structs above).
 template <typename T>
 T sharedLoad(T& word) {
     return std::atomic_ref<T>(word).load();

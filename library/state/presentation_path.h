@@ -11,11 +11,11 @@ struct PresentationPath {
     // path's error code after it has let go of what it had opened (DIVE is closed).
     ULONG (*attachFrame)();
     // The visible region is about to change or is empty: nothing may be drawn until the next
-    // regionChanged. offsetMapsLock is held.
+    // regionChanged. sessionLocks.offsetMaps is held.
     void (*regionOff)();
     // The window shows n > 0 visible rectangles (visibleRects.rects), its lower-left corner at `at`
     // on the desktop and its size in pos: sets the path up for them. False when the path refused
-    // the set-up. offsetMapsLock is held.
+    // the set-up. sessionLocks.offsetMaps is held.
     bool (*regionChanged)(LONG n, const POINTL& at, const SWP& pos);
     // Shows the frame once for WM_PRESENT, taking a palette change with it
     // (takePaletteChange); takes the locks it needs itself.
@@ -23,7 +23,7 @@ struct PresentationPath {
     // Shows the frame again for WM_PAINT. A palette change is sent along while one is pending
     // but not taken: it stays for the next present, whichever path that takes.
     void (*repaint)();
-    // Lets go of the frame buffer before it is freed (KVC_reinit). offsetMapsLock is held.
+    // Lets go of the frame buffer before it is freed (KVC_reinit). sessionLocks.offsetMaps is held.
     void (*detachFrame)();
 };
 

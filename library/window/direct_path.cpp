@@ -73,10 +73,10 @@ bool buildRegions(LONG n, const POINTL& at, const SWP& pos) {
     return true;
 }
 
-// The chosen blit over every valid region, under offsetMapsLock. The blitters read the palette
-// as it is at the blit; on an 8-bit screen an 8-bit frame's colours are realised first.
+// The chosen blit over every valid region, under sessionLocks.offsetMaps. The blitters read the
+// palette as it is at the blit; on an 8-bit screen an 8-bit frame's colours are realised first.
 void repaintDirect() {
-    const MutexHold hold(offsetMapsLock);
+    const MutexHold hold(sessionLocks.offsetMaps);
     const DirectBlitFn blit = chosenBlitter().blit;
     if (!blit) return;
     realiseFramePalette(false);

@@ -59,10 +59,10 @@ void closeSemaphores() {
     sharedStore(mglclient.frameSem, 0);
     DosCloseMutexSem(sharedLoad(mglclient.timingMutex));
     sharedStore(mglclient.timingMutex, 0);
-    if (reinit_mutex) DosCloseMutexSem(reinit_mutex);
-    reinit_mutex = 0;
-    DosCloseMutexSem(offsetMapsLock);
-    offsetMapsLock = 0;
+    if (sessionLocks.modeSwitch) DosCloseMutexSem(sessionLocks.modeSwitch);
+    sessionLocks.modeSwitch = 0;
+    DosCloseMutexSem(sessionLocks.offsetMaps);
+    sessionLocks.offsetMaps = 0;
 }
 
 void tearDown(HAB hab, HMQ hmq) {
@@ -85,9 +85,9 @@ void tearDown(HAB hab, HMQ hmq) {
     sharedStore(mglclient.hwndClient, 0);
     sharedStore(mglclient.hwndFrame, 0);
     // No message reaches the window procedure any more: its region store can go.
-    DosRequestMutexSem(offsetMapsLock, SEM_INDEFINITE_WAIT);
+    DosRequestMutexSem(sessionLocks.offsetMaps, SEM_INDEFINITE_WAIT);
     releaseVisibleRegionStore();
-    DosReleaseMutexSem(offsetMapsLock);
+    DosReleaseMutexSem(sessionLocks.offsetMaps);
 
     kvcLog("Destroying message queue.\n");
     if (hmq) WinDestroyMsgQueue(hmq);
@@ -96,7 +96,7 @@ void tearDown(HAB hab, HMQ hmq) {
 
     endTimerThread();
     closeSemaphores();
-    while (sharedLoad(shuttingDown)) DosSleep(500);
+    while (sharedLoad(sessionFlags.windowClosing)) DosSleep(500);
     kvcLog("Finished.  Closing debug file.\n");
     kvcLogClose();
 }

@@ -78,10 +78,10 @@ ULONG blitWholeImage() {
     return DiveBlitImage(dive, sharedLoad(mglclient.diveBuffer), DIVE_BUFFER_SCREEN);
 }
 
-// One blit of the whole image under offsetMapsLock; on an 8-bit screen an 8-bit frame's colours
-// are realised first.
+// One blit of the whole image under sessionLocks.offsetMaps; on an 8-bit screen an 8-bit frame's
+// colours are realised first.
 void repaintDive() {
-    const MutexHold hold(offsetMapsLock);
+    const MutexHold hold(sessionLocks.offsetMaps);
     if (chosenBlitter().path != BlitterChoice::Path::dive) return;
     realiseFramePalette(false);
     const UnorderedFrameReads frameReads;

@@ -111,9 +111,10 @@ std::optional<MRESULT> captureToClipboard() {
     BITMAPINFOHEADER2 header{};
     std::vector<uint8_t> data;
     {
-        // KVC_reinit swaps the frame under offsetMapsLock and cuts the viewport to the new frame
-        // only afterwards: the frame is read under the mutex, through a viewport that fits it.
-        const MutexHold hold(offsetMapsLock);
+        // KVC_reinit swaps the frame under sessionLocks.offsetMaps and cuts the viewport to the new
+        // frame only afterwards: the frame is read under the mutex, through a viewport that fits
+        // it.
+        const MutexHold hold(sessionLocks.offsetMaps);
         const Viewport v =
             clampViewport(currentViewport(), mglclient.frameWidth, mglclient.frameHeight);
         header.cbFix = sizeof header;

@@ -30,8 +30,8 @@ void finishSession() {
     if (sharedLoad(mglclient.tickSem)) DosCloseEventSem(sharedLoad(mglclient.tickSem));
     if (sharedLoad(mglclient.frameSem)) DosCloseEventSem(sharedLoad(mglclient.frameSem));
     if (sharedLoad(mglclient.timingMutex)) DosCloseMutexSem(sharedLoad(mglclient.timingMutex));
-    if (offsetMapsLock) DosCloseMutexSem(offsetMapsLock);
-    offsetMapsLock = 0;
+    if (sessionLocks.offsetMaps) DosCloseMutexSem(sessionLocks.offsetMaps);
+    sessionLocks.offsetMaps = 0;
     rememberSessionBuffers();
     std::memset(static_cast<void*>(&mglclient), 0, sizeof(mglclient));
 }

@@ -15,11 +15,12 @@
 namespace {
 
 // Everything from suspending presentation to registering the new buffer runs with
-// offsetMapsLock held, so no blit or visible-region change sees the frame half swapped.
+// sessionLocks.offsetMaps held, so no blit or visible-region change sees the frame half swapped.
 int32_t swapFrameBuffer(int32_t width, int32_t height, int32_t depth, uint32_t formatFlags) {
     // The old frame's path lets go of it (DIVE's image buffer, or the regions over it).
     windowPath().detachFrame();
-    kvcLog("DIVE %s been disabled.\n", sharedLoad(MGLup) ? "and MGL blitters have" : "blitter has");
+    kvcLog("DIVE %s been disabled.\n",
+           sharedLoad(sessionFlags.serverUp) ? "and MGL blitters have" : "blitter has");
 
     if (mglclient.frameBuffer) DosFreeMem(mglclient.frameBuffer);
     mglclient.frameBuffer = nullptr;
@@ -55,7 +56,7 @@ int32_t swapFrameBuffer(int32_t width, int32_t height, int32_t depth, uint32_t f
 }
 
 int32_t swapFrameBufferLocked(int32_t width, int32_t height, int32_t depth, uint32_t formatFlags) {
-    const MutexHold hold(offsetMapsLock);
+    const MutexHold hold(sessionLocks.offsetMaps);
     return swapFrameBuffer(width, height, depth, formatFlags);
 }
 
@@ -84,7 +85,7 @@ extern "C" int32_t KVC_reinit(int32_t width, int32_t height, int32_t depth, uint
     const auto sy = static_cast<USHORT>(sharedLoad(viewportState.yScale));
     WinPostMsg(sharedLoad(mglclient.hwndClient), WM_SET_SCALE, MPFROM2SHORT(sx, sy), nullptr);
     kvcLog("DIVE settings were changed.\n");
-    if (sharedLoad(MGLup)) {
+    if (sharedLoad(sessionFlags.serverUp)) {
         if (sharedLoad(mglclient.fullScreenActive))
             Kavrith_reselectMode();
         else

@@ -51,7 +51,7 @@ extern "C" int32_t KVC_init(int32_t width, int32_t height, int32_t depth, uint32
     sharedStore(mglclient.tickSem, tick);
     sharedStore(mglclient.frameSem, frameReady);
     sharedStore(mglclient.timingMutex, timing);
-    DosCreateMutexSem(nullptr, &offsetMapsLock, 0, FALSE);
+    DosCreateMutexSem(nullptr, &sessionLocks.offsetMaps, 0, FALSE);
 
     storeViewport(x1, y1, x2, y2, width, height);
     kvcLogOpen();

@@ -22,7 +22,7 @@ extern "C" void KVC_setViewPort(int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
     const auto sy = static_cast<USHORT>(sharedLoad(viewportState.yScale));
     WinPostMsg(client, WM_SET_SCALE, MPFROM2SHORT(sx, sy), nullptr);
     // A viewport larger than the mode, or force, calls for another full-screen mode.
-    if (!sharedLoad(MGLup)) return;
+    if (!sharedLoad(sessionFlags.serverUp)) return;
     const Viewport now = currentViewport();
     if (now.x2 - now.x1 >= sharedLoad(mglclient.fsWidth) ||
         now.y2 - now.y1 >= sharedLoad(mglclient.fsHeight) || force) {

@@ -63,9 +63,9 @@ void findWindow(HWND hwnd, POINTL* at, SWP* pos) {
 // What the region change leaves the path with.
 enum class RegionOutcome { unchanged, off, refused, ready };
 
-// Follows the new visible region under offsetMapsLock.
+// Follows the new visible region under sessionLocks.offsetMaps.
 RegionOutcome followRegion(HWND hwnd, HPS hps) {
-    const MutexHold hold(offsetMapsLock);
+    const MutexHold hold(sessionLocks.offsetMaps);
     const LONG n = queryVisibleRects(hwnd, hps);
     WinReleasePS(hps);
     const PresentationPath& path = activePath();
@@ -103,7 +103,7 @@ void releaseVisibleRegionStore() {
 
 std::optional<MRESULT> visibleRegionDisabled() {
     // Under the lock: KVC_reinit may be choosing the routine meanwhile.
-    const MutexHold hold(offsetMapsLock);
+    const MutexHold hold(sessionLocks.offsetMaps);
     activePath().regionOff();
     return std::nullopt;
 }

@@ -34,7 +34,7 @@ std::optional<MRESULT> setScale(MPARAM mp1, MPARAM mp2);
 std::optional<MRESULT> sizeChanged(MPARAM mp2);
 // WM_CAPTURE: the viewport of the frame onto the clipboard as a 24-bit bitmap.
 std::optional<MRESULT> captureToClipboard();
-// Frees every valid region's offset maps and marks none valid; offsetMapsLock is held.
+// Frees every valid region's offset maps and marks none valid; sessionLocks.offsetMaps is held.
 void discardRegions();
 // Frees the visible rectangles and the regions array; the window is gone.
 void releaseVisibleRegionStore();

@@ -21,7 +21,7 @@ const MRESULT kRefused = MRFROMLONG(0xFFFF);
 
 std::optional<MRESULT> created() {
     sharedStore(mglclient.presentReady, 1);
-    sharedStore(MGLup, 0);
+    sharedStore(sessionFlags.serverUp, 0);
     blitRegions.valid = 0;
 
     void* block = nullptr;
@@ -61,14 +61,14 @@ std::optional<MRESULT> present() {
 
 std::optional<MRESULT> close(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     // A close that arrives while one is under way gets PM's default, not the client's.
-    if (sharedLoad(shuttingDown)) return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    sharedStore(shuttingDown, 1);
+    if (sharedLoad(sessionFlags.windowClosing)) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    sharedStore(sessionFlags.windowClosing, 1);
     sharedStore(mglclient.presentSuspended, 1);
     WinSendMsg(hwnd, WM_VRNDISABLED, nullptr, nullptr);
     closeJoystickDriver();
     if (mglevents.windowClose) mglevents.windowClose(hwnd);
     Kavrith_closeForShutdown();
-    sharedStore(shuttingDown, 0);
+    sharedStore(sessionFlags.windowClosing, 0);
     return std::nullopt;
 }
 

@@ -145,7 +145,7 @@ TEST_P(ServerFault, LibraryGivesUpWithinBoundsAndTheNextToggleStartsAFreshServer
         // A new session's first toggle starts a new server.
         ASSERT_EQ(open(800, 600, 639, 479, kModes), 0);
     } else {
-        EXPECT_TRUE(waitFor([] { return !inFront() && sharedLoad(MGLup) == 0; }));
+        EXPECT_TRUE(waitFor([] { return !inFront() && sharedLoad(sessionFlags.serverUp) == 0; }));
         // Back in the window: the frame shows there.
         ASSERT_TRUE(drawWhenIdle(false, 3));
         ASSERT_TRUE(presentTwice());

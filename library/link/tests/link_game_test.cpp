@@ -123,7 +123,7 @@ class Driver {
 class Game : public Link, public ::testing::WithParamInterface<int32_t> {
   protected:
     static bool fullScreenReady() {
-        return inFront() && sharedLoad(MGLup) &&
+        return inFront() && sharedLoad(sessionFlags.serverUp) &&
                platform::foregroundSession() == sharedLoad(cs().serverSession) &&
                !sharedLoad(cs().reselectPending) && !sharedLoad(cs().presentSuspended);
     }

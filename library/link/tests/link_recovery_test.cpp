@@ -80,11 +80,11 @@ class Recovery : public Link {
     int32_t open8(const int32_t* modes = kModes8, const char* className = "Recovery8") {
         const int32_t rc = open(320, 200, 319, 199, modes, 8, className, 1);
         if (rc == 0 && settle()) {
-            DosRequestMutexSem(offsetMapsLock, SEM_INDEFINITE_WAIT);
+            DosRequestMutexSem(sessionLocks.offsetMaps, SEM_INDEFINITE_WAIT);
             uint8_t* frame = cs().frameBuffer;
             for (int32_t y = 0; y < 200; ++y)
                 for (int32_t x = 0; x < 320; ++x) frame[y * 320 + x] = (x + y) & 0xFF;
-            DosReleaseMutexSem(offsetMapsLock);
+            DosReleaseMutexSem(sessionLocks.offsetMaps);
         }
         return rc;
     }
@@ -103,7 +103,7 @@ class Recovery : public Link {
     static void expectFullScreenWorks(PID notThisServer) {
         const size_t startErrors = logLinesStartingWith("Kavrith startup error").size();
         ASSERT_TRUE(toggleTo(true));
-        EXPECT_EQ(sharedLoad(MGLup), 1);
+        EXPECT_EQ(sharedLoad(sessionFlags.serverUp), 1);
         EXPECT_NE(sharedLoad(cs().serverPid), notThisServer);
         ASSERT_TRUE(drawWhenIdle(false, 3));
         ASSERT_TRUE(presentTwice());
@@ -150,7 +150,7 @@ TEST_F(Recovery, AServerThatTakesTheStartButNotTheFrameFailsIt) {
     const PID server = sharedLoad(cs().serverPid);
     EXPECT_TRUE(logHas("Kavrith startup error #12."));
     EXPECT_FALSE(inFront());
-    EXPECT_EQ(sharedLoad(MGLup), 0);
+    EXPECT_EQ(sharedLoad(sessionFlags.serverUp), 0);
     EXPECT_EQ(platform::foregroundSession(), 0u);
     EXPECT_TRUE(presentAndWait());
     EXPECT_TRUE(serverEnded(server));

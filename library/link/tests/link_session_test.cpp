@@ -26,7 +26,7 @@ TEST_F(Link, ToggleStartsTheServerAndSwitchesBothWays) {
     ASSERT_EQ(open(640, 480, 639, 479, kSampleModes), 0);
     ASSERT_TRUE(drawWhenIdle(false));
     ASSERT_TRUE(toggleTo(true));
-    EXPECT_EQ(sharedLoad(MGLup), 1);
+    EXPECT_EQ(sharedLoad(sessionFlags.serverUp), 1);
     EXPECT_TRUE(logHas("Success using FS mode 640 x 480 32bpp."));
     // The 8-, 16- and 24-bit entries are skipped without a request.
     EXPECT_EQ(logLinesStartingWith("Attempting FS mode"),
@@ -100,7 +100,7 @@ TEST_F(Link, ModeNegotiationFailures) {
         EXPECT_TRUE(logHas("Kavrith startup error #9."));
         EXPECT_EQ(logLinesStartingWith("Attempting FS mode"), c.attempts);
         EXPECT_FALSE(inFront());
-        EXPECT_EQ(sharedLoad(MGLup), 0);
+        EXPECT_EQ(sharedLoad(sessionFlags.serverUp), 0);
         // The session goes on in the window.
         EXPECT_TRUE(presentAndWait());
         KVC_shutdown();
@@ -239,7 +239,7 @@ TEST_F(Link, ListenerQueueOfTheSameNameRefusesTheStart) {
     ASSERT_EQ(open(640, 480, 639, 479, kSampleModes, 32, "SameName12 but longer"), 0);
     toggle();
     EXPECT_TRUE(logHas("Kavrith startup error #2."));
-    EXPECT_EQ(sharedLoad(MGLup), 0);
+    EXPECT_EQ(sharedLoad(sessionFlags.serverUp), 0);
     EXPECT_EQ(sharedLoad(cs().serverPid), 0u);
     EXPECT_TRUE(presentAndWait());
     DosCloseQueue(other);
@@ -255,7 +255,7 @@ TEST_F(Link, ServerKilledWhilePresentingLeavesTheSessionInItsWindow) {
     std::atomic<int> presents{0};
     std::atomic<bool> stuck{false};
     std::thread client([&] {
-        while (sharedLoad(MGLup) && presents.load() < 100000) {
+        while (sharedLoad(sessionFlags.serverUp) && presents.load() < 100000) {
             if (!presentAndWait(20000)) {
                 stuck.store(true);
                 return;
@@ -268,7 +268,7 @@ TEST_F(Link, ServerKilledWhilePresentingLeavesTheSessionInItsWindow) {
     client.join();
     EXPECT_FALSE(stuck.load());
     EXPECT_FALSE(inFront());
-    EXPECT_EQ(sharedLoad(MGLup), 0);
+    EXPECT_EQ(sharedLoad(sessionFlags.serverUp), 0);
 
     // Back in the window: the frame shows there again.
     ASSERT_TRUE(drawWhenIdle(false, 3));
@@ -294,7 +294,7 @@ TEST_F(Link, ServerKilledBetweenPresentsIsFoundByTheNextOne) {
     // switch notification comes, so the presents that follow must find the link down.
     ASSERT_TRUE(waitFor([&] { return platform::foregroundSession() != session; }));
     ASSERT_TRUE(drawWhenIdle(false, 3));
-    EXPECT_TRUE(waitFor([] { return !inFront() && sharedLoad(MGLup) == 0; }));
+    EXPECT_TRUE(waitFor([] { return !inFront() && sharedLoad(sessionFlags.serverUp) == 0; }));
     ASSERT_TRUE(presentTwice());
     EXPECT_EQ(grab().name(4, 4).x, 7);
 }

@@ -74,8 +74,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     testing_support::useOwnMachine("listener-fuzz");
     mglclient.className = arenaText(kClassName);
     mglevents.inputEvent = inputEvent;
-    std::lock_guard guard(keyDefsMutex);
-    keyDefs[30] = KeyDef{3, definition};
+    std::lock_guard guard(keyDefinitions.lock);
+    keyDefinitions.keys[30] = KeyDef{3, definition};
     return 0;
 }
 
