@@ -18,6 +18,8 @@
 #include "state/client.h"
 #include "window/blitter_choice.h"
 
+using namespace zentravo;
+
 namespace {
 
 using namespace session_test;

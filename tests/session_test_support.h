@@ -22,6 +22,8 @@
 #include "state/client.h"
 #include "zentravo.h"
 
+using namespace zentravo;
+
 namespace session_test {
 
 // A machine and an empty working folder for this program (the log lands there).

@@ -19,6 +19,8 @@
 #include "window/blitter_choice.h"
 #include "window/window.h"
 
+using namespace zentravo;
+
 namespace {
 
 using namespace session_test;

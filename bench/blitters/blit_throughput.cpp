@@ -26,6 +26,8 @@
 #include "blitters/offset_maps.h"
 #include "blitters/row_kernels.h"
 
+using namespace zentravo;
+
 namespace {
 
 struct Format {

@@ -18,6 +18,8 @@
 
 #include "state/client.h"
 
+using namespace zentravo;
+
 namespace {
 
 const std::string machineChosen =

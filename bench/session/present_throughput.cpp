@@ -26,6 +26,8 @@
 #include "state/presentation_path.h"
 #include "window/blitter_choice.h"
 
+using namespace zentravo;
+
 namespace {
 
 const std::string machineChosen =

@@ -29,6 +29,8 @@
 #include "timing/timing.h"
 #include "zentravo.h"
 
+using namespace zentravo;
+
 namespace {
 
 enum Loop { kBare, kSdlDelay, kTimer0, kDosSleep };

@@ -10,6 +10,8 @@
 
 #include "blitters/regions.h"
 
+namespace zentravo {
+
 // The screen a blit writes: pitch is one scan line in pixels. nearest: an 8-bit screen's
 // colours as the blits of 16-, 24- and 32-bit frames onto it read them: for every colour cut to
 // five bits a channel (platform::colourCell), the nearest entry of the screen's palette
@@ -36,7 +38,7 @@ struct BlitFrame {
 struct BlitContext {
     BlitScreen screen;
     BlitFrame frame;
-    // The rectangle's geometry, as RemapOffsets left it. Its 32-bit map addresses are not
+    // The rectangle's geometry, as remapOffsets left it. Its 32-bit map addresses are not
     // read: the maps are xMap (region.width + 1 pair entries on 16-bit screens, else
     // region.width advances) and yMap (region.height advances).
     BlitRegion region{};
@@ -51,3 +53,5 @@ struct BlitContext {
 // (missing buffers, maps that do not fit, depths other than the routine's); then nothing is
 // written.
 using DirectBlitFn = ULONG (*)(const BlitContext& context);
+
+}  // namespace zentravo

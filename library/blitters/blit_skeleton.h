@@ -22,6 +22,8 @@
 #include "blitters/regions.h"
 #include "blitters/row_kernels.h"
 
+namespace zentravo {
+
 namespace blit {
 
 inline int32_t bytesPerPixel(uint32_t bits) {
@@ -106,7 +108,7 @@ ULONG directBlit(const BlitContext& c) {
 
     const int32_t frameWidth = c.frame.width;
     const int32_t frameHeight = c.frame.height;
-    // The pair map remembers how RemapOffsets widened the entry; the clip is that of the
+    // The pair map remembers how remapOffsets widened the entry; the clip is that of the
     // rectangle itself, exactly as the map was built.
     const PairEntry* pairs = reinterpret_cast<const PairEntry*>(xmap);
     BlitRegion geometry = c.region;
@@ -138,3 +140,5 @@ ULONG directBlit(const BlitContext& c) {
 }
 
 }  // namespace blit
+
+}  // namespace zentravo

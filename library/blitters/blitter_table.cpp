@@ -3,6 +3,8 @@
 
 #include "blitters/direct_blitters.h"
 
+namespace zentravo {
+
 namespace {
 
 constexpr BlitterEntry row(FOURCC src, ULONG srcBits, FOURCC dst, ULONG dstBits,
@@ -57,3 +59,5 @@ const BlitterEntry* findBlitter(FOURCC src, FOURCC dst) {
         if (row->srcFourcc == src && row->dstFourcc == dst) return row;
     return nullptr;
 }
+
+}  // namespace zentravo

@@ -8,6 +8,8 @@
 
 #include "blitters/blit_context.h"
 
+namespace zentravo {
+
 struct BlitterEntry {
     FOURCC srcFourcc;  // format of the client frame buffer
     FOURCC dstFourcc;  // format of the screen
@@ -24,3 +26,5 @@ extern const BlitterEntry blitters[kBlitterRows + 1];
 // The row for a frame format and a screen format (the first, as every scan of the table stops
 // at the row of zeros), or null when the library knows no such pair.
 const BlitterEntry* findBlitter(FOURCC src, FOURCC dst);
+
+}  // namespace zentravo

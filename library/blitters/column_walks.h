@@ -12,6 +12,8 @@
 #include "blitters/pixel_conversions.h"
 #include "blitters/row_kernels.h"
 
+namespace zentravo {
+
 namespace blit {
 
 // A row whose column map follows a simple rule, converted by the fastest kernel this processor
@@ -169,3 +171,5 @@ struct PairWalk {
 };
 
 }  // namespace blit
+
+}  // namespace zentravo

@@ -2,6 +2,8 @@
 #include "blitters/blit_skeleton.h"
 #include "blitters/direct_blitters.h"
 
+namespace zentravo {
+
 namespace blit {
 
 ULONG blit16To8(const BlitContext& c) {
@@ -24,3 +26,5 @@ ULONG blit16To32B(const BlitContext& c) {
 }
 
 }  // namespace blit
+
+}  // namespace zentravo

@@ -4,6 +4,8 @@
 #include "blitters/blit_skeleton.h"
 #include "blitters/direct_blitters.h"
 
+namespace zentravo {
+
 namespace blit {
 
 ULONG blit24To8(const BlitContext& c) {
@@ -32,3 +34,5 @@ ULONG blit24To32B(const BlitContext& c) {
 }
 
 }  // namespace blit
+
+}  // namespace zentravo

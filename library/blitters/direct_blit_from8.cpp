@@ -3,6 +3,8 @@
 #include "blitters/blit_skeleton.h"
 #include "blitters/direct_blitters.h"
 
+namespace zentravo {
+
 namespace blit {
 
 ULONG blit8To8(const BlitContext& c) {
@@ -25,3 +27,5 @@ ULONG blit8To32B(const BlitContext& c) {
 }
 
 }  // namespace blit
+
+}  // namespace zentravo

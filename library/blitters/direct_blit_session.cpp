@@ -12,6 +12,8 @@
 #include "state/client.h"
 #include "state/palette.h"
 
+namespace zentravo {
+
 namespace {
 
 int32_t toInt(uint32_t v) {
@@ -93,3 +95,5 @@ ULONG blitSessionRegions(DirectBlitFn blit) {
     const LONG count = blitRegions.entries ? std::min(blitRegions.valid, blitRegions.allocated) : 0;
     return count > 0 ? blitRegionRange(blit, 0, count) : NO_ERROR;
 }
+
+}  // namespace zentravo

@@ -8,6 +8,8 @@
 
 #include "blitters/blit_context.h"
 
+namespace zentravo {
+
 // Draws regions[index] with blit. A bad index is refused (ERROR_INVALID_PARAMETER) before the
 // screen is acquired. The blit's error, else the release's result.
 ULONG blitSessionRegion(DirectBlitFn blit, LONG index);
@@ -15,3 +17,5 @@ ULONG blitSessionRegion(DirectBlitFn blit, LONG index);
 // Draws every valid region with blit, the screen acquired once around them all. The first
 // blit's error, else the release's result.
 ULONG blitSessionRegions(DirectBlitFn blit);
+
+}  // namespace zentravo

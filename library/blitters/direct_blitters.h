@@ -11,6 +11,8 @@
 
 #include "blitters/blit_context.h"
 
+namespace zentravo {
+
 namespace blit {
 
 ULONG blit8To8(const BlitContext& c);
@@ -43,3 +45,5 @@ ULONG blit32To32(const BlitContext& c);
 ULONG blit32To32B(const BlitContext& c);
 
 }  // namespace blit
+
+}  // namespace zentravo

@@ -9,6 +9,8 @@
 #include "blitters/offset_maps.h"
 #include "blitters/pair_steps.h"
 
+namespace zentravo {
+
 namespace blit {
 
 // Column maps whose advances follow a simple rule are walked without reading them.
@@ -125,3 +127,5 @@ inline PairCheck checkPairMap(const PairEntry* map, uint32_t capacity, int32_t l
 }
 
 }  // namespace blit
+
+}  // namespace zentravo

@@ -1,10 +1,12 @@
-// RemapOffsets: the column and row offset maps of one blit region.
+// remapOffsets: the column and row offset maps of one blit region.
 #include "blitters/offset_maps.h"
 
 #include <algorithm>
 
 #include "blitters/region_clip.h"
 #include "state/client.h"
+
+namespace zentravo {
 
 namespace {
 
@@ -103,7 +105,7 @@ void buildOffsetMaps(BlitRegion& region, int32_t* xMap, int32_t* yMap, const Bli
     buildPlainMap(yMap, clip.y);
 }
 
-void RemapOffsets(int32_t index) {
+void remapOffsets(int32_t index) {
     if (!blitRegions.entries || index < 0 || index >= blitRegions.allocated) return;
     BlitRegion& region = blitRegions.entries[index];
     const auto toInt = [](uint32_t v) {
@@ -133,3 +135,5 @@ bool pairMapGeometry(const BlitRegion& region, const PairEntry* map, BlitRegion*
 bool pairMapGeometry(const BlitRegion& region, BlitRegion* original) {
     return pairMapGeometry(region, pairMap(region), original);
 }
+
+}  // namespace zentravo

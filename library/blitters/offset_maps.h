@@ -8,8 +8,10 @@
 #include "blitters/blit_context.h"
 #include "blitters/regions.h"
 
+namespace zentravo {
+
 // One aligned pair of screen pixels of a pixel-pair column map. Entry 0 is the header: flags
-// holds the index one past the last entry used, skip1 and skip2 how many pixels RemapOffsets
+// holds the index one past the last entry used, skip1 and skip2 how many pixels remapOffsets
 // widened the region by on its left and on its right (see pairMapGeometry).
 struct PairEntry {
     uint32_t flags;
@@ -41,10 +43,12 @@ void buildOffsetMaps(BlitRegion& region, int32_t* xMap, int32_t* yMap, const Bli
 // Builds both offset maps of regions[index] in the maps it holds, for the screen and the frame
 // in mglclient. Call once per entry, with sessionLocks.offsetMaps held, after filling the entry's
 // geometry and maps.
-void RemapOffsets(int32_t index);
+void remapOffsets(int32_t index);
 
 // The geometry a region had before the map builder aligned it to pixel pairs, from the header
 // of its pair map; false when the header is not one that the builder wrote.
 bool pairMapGeometry(const BlitRegion& region, const PairEntry* map, BlitRegion* original);
 // The same for a region whose pair map is the one it holds.
 bool pairMapGeometry(const BlitRegion& region, BlitRegion* original);
+
+}  // namespace zentravo

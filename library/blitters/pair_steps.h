@@ -6,6 +6,8 @@
 
 #include "blitters/offset_maps.h"
 
+namespace zentravo {
+
 namespace blit {
 
 enum class PairHalf : uint8_t {
@@ -75,3 +77,5 @@ inline PairStep decodePair(const PairEntry& entry) {
 }
 
 }  // namespace blit
+
+}  // namespace zentravo

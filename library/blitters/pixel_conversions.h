@@ -14,6 +14,8 @@
 #include "blitters/blit_context.h"
 #include "blitters/row_kernels.h"
 
+namespace zentravo {
+
 namespace blit {
 
 inline uint32_t load32(const uint8_t* p) {
@@ -339,3 +341,5 @@ struct Bytes3 : PixelPolicy<Bytes3<SrcBytes, DstBytes, Reversed>, SrcBytes, DstB
 };
 
 }  // namespace blit
+
+}  // namespace zentravo

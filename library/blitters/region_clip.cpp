@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace zentravo {
+
 namespace {
 
 AxisClip clipAxis(int32_t dst, int32_t size, int32_t src1, int32_t src2, int32_t screenSize,
@@ -46,3 +48,5 @@ RegionClip clipRegion(const BlitRegion& region, int32_t screenPitch, int32_t scr
         clipAxis(region.dstY, region.height, region.srcY1, region.srcY2, screenHeight, frameHeight);
     return clip;
 }
+
+}  // namespace zentravo

@@ -6,6 +6,8 @@
 
 #include "blitters/regions.h"
 
+namespace zentravo {
+
 // One direction of a clipped region. The ratio of frame pixels per screen pixel is the exact
 // fraction num / den: products with it are truncated exactly, so a geometry always maps the
 // same way (floating point can land one pixel short where a product is a whole number).
@@ -32,3 +34,5 @@ struct RegionClip {
 // the frame's edge is moved onto its last pixel, and the span ends at the frame's edge.
 RegionClip clipRegion(const BlitRegion& region, int32_t screenPitch, int32_t screenHeight,
                       int32_t frameWidth, int32_t frameHeight);
+
+}  // namespace zentravo

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+namespace zentravo {
+
 BlitRegions blitRegions;
 
 bool allocateLineBuffer(uint32_t bytes) {
@@ -42,3 +44,5 @@ void freeOffsetMaps(BlitRegion& region) {
     region.xOffsetMap = nullptr;
     region.yOffsetMap = nullptr;
 }
+
+}  // namespace zentravo

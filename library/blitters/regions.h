@@ -8,6 +8,8 @@
 
 #include "zentravo.h"
 
+namespace zentravo {
+
 // One visible rectangle of the client window: where it lies on the screen, which inclusive
 // frame rectangle it shows, and its two offset maps (32-bit addresses in the shared arena).
 struct BlitRegion {
@@ -47,3 +49,5 @@ void freeLineBuffer();
 bool allocateOffsetMaps(BlitRegion& region);
 // Frees the maps of an entry and clears both addresses; harmless on an entry without maps.
 void freeOffsetMaps(BlitRegion& region);
+
+}  // namespace zentravo

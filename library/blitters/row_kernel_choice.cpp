@@ -5,6 +5,8 @@
 
 #include "blitters/row_kernels.h"
 
+namespace zentravo {
+
 namespace blit {
 
 namespace {
@@ -108,3 +110,5 @@ InstructionSet supportedRowKernels() {
 }
 
 }  // namespace blit
+
+}  // namespace zentravo

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace zentravo {
+
 namespace blit {
 namespace {
 
@@ -51,3 +53,5 @@ inline void convertRow(const uint8_t* s, uint8_t* d, int32_t n, const Block& blo
 
 }  // namespace
 }  // namespace blit
+
+}  // namespace zentravo

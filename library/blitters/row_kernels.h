@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+namespace zentravo {
+
 namespace blit {
 
 enum class RowOp : uint8_t {
@@ -73,3 +75,5 @@ InstructionSet limitRowKernels(InstructionSet widest);
 InstructionSet supportedRowKernels();
 
 }  // namespace blit
+
+}  // namespace zentravo

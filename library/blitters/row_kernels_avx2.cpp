@@ -7,6 +7,8 @@
 #include "blitters/row_kernel_driver.h"
 #include "blitters/row_kernels.h"
 
+namespace zentravo {
+
 namespace blit {
 namespace {
 
@@ -152,3 +154,5 @@ const RowKernels kAvx2Rows[kRowOps] = {
 };
 
 }  // namespace blit
+
+}  // namespace zentravo

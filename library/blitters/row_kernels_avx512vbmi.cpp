@@ -13,6 +13,8 @@
 #include "blitters/row_kernel_driver.h"
 #include "blitters/row_kernels.h"
 
+namespace zentravo {
+
 namespace blit {
 namespace {
 
@@ -158,3 +160,5 @@ const RowKernels kAvx512VbmiRows[kRowOps] = {
 };
 
 }  // namespace blit
+
+}  // namespace zentravo

@@ -5,6 +5,8 @@
 #include "blitters/row_kernel_driver.h"
 #include "blitters/row_kernels.h"
 
+namespace zentravo {
+
 namespace blit {
 namespace {
 
@@ -188,3 +190,5 @@ const RowKernels kSse2Rows[kRowOps] = {
 };
 
 }  // namespace blit
+
+}  // namespace zentravo

@@ -6,6 +6,8 @@
 #include "blitters/row_kernel_driver.h"
 #include "blitters/row_kernels.h"
 
+namespace zentravo {
+
 namespace blit {
 namespace {
 
@@ -56,3 +58,5 @@ const RowKernels kSsse3Rows[kRowOps] = {
 };
 
 }  // namespace blit
+
+}  // namespace zentravo

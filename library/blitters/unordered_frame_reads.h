@@ -4,6 +4,8 @@
 // other builds it is nothing.
 #pragma once
 
+namespace zentravo {
+
 #if defined(__SANITIZE_THREAD__)
 #define ZENTRAVO_THREAD_SANITIZER 1
 #elif defined(__has_feature)
@@ -32,3 +34,5 @@ class UnorderedFrameReads {
     UnorderedFrameReads(const UnorderedFrameReads&) = delete;
     UnorderedFrameReads& operator=(const UnorderedFrameReads&) = delete;
 };
+
+}  // namespace zentravo

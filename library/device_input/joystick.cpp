@@ -9,6 +9,8 @@
 
 #include "state/client.h"
 
+namespace zentravo {
+
 JoystickDriver joystickDriver;
 
 namespace {
@@ -93,11 +95,11 @@ void pollJoysticks() {
     }
 }
 
-extern "C" int32_t KVC_isJoystickPresent(void) {
+extern "C" KVC_API int32_t KVC_isJoystickPresent(void) {
     return static_cast<int32_t>(sharedLoad(joystickDriver.extendedInterface));
 }
 
-extern "C" int32_t KVC_getNumJoysticks(void) {
+extern "C" KVC_API int32_t KVC_getNumJoysticks(void) {
     // Without an open device the last capability read stands (0 if there was none).
     if (sharedLoad(joystickDriver.device)) readJoystickCaps(0);
     uint32_t count;
@@ -105,7 +107,9 @@ extern "C" int32_t KVC_getNumJoysticks(void) {
     return static_cast<int32_t>(count);
 }
 
-extern "C" int32_t KVC_getNumJoyButtons(void) {
+extern "C" KVC_API int32_t KVC_getNumJoyButtons(void) {
     // The stored joystick count, as the driver's capability record gives it at offset 272.
     return sharedLoad(joystickDriver.count);
 }
+
+}  // namespace zentravo

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace zentravo {
+
 struct JoystickDriver {
     HFILE device = 0;                // the open "GAME$" device, 0 when none
     uint32_t extendedInterface = 0;  // a driver with the extended interface was found
@@ -34,3 +36,5 @@ void openJoystickDriver();
 // Reads every joystick and hands positions and buttons to the client's inputEvent (full-screen
 // mode, driver open, callback set); a joystick whose read fails is left out.
 void pollJoysticks();
+
+}  // namespace zentravo

@@ -2,7 +2,9 @@
 // cursor block and the right-hand modifiers, which MGL numbers differently.
 #include "device_input/pm_keys.h"
 
-constexpr PMKeyEntry PMkeys[kPMKeyCount] = {
+namespace zentravo {
+
+constexpr PMKeyEntry pmKeys[kPMKeyCount] = {
     {"Invalid", 0},
     {"ESC", 1},
     {"1", 2},
@@ -120,10 +122,12 @@ namespace {
 
 // A shorter initialiser list would leave trailing entries without a name.
 constexpr bool everyEntryNamed() {
-    for (const PMKeyEntry& entry : PMkeys)
+    for (const PMKeyEntry& entry : pmKeys)
         if (entry.keyName == nullptr || entry.keyName[0] == '\0') return false;
     return true;
 }
-static_assert(everyEntryNamed(), "PMkeys needs all 111 entries");
+static_assert(everyEntryNamed(), "pmKeys needs all 111 entries");
 
 }  // namespace
+
+}  // namespace zentravo

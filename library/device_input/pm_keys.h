@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace zentravo {
+
 struct PMKeyEntry {
     const char* keyName;  // display name, constant text owned by the library
     uint8_t mglKey;       // MGL key code of the key
@@ -12,9 +14,11 @@ struct PMKeyEntry {
 inline constexpr size_t kPMKeyCount = 111;
 
 // Indexed by PM scan code (the top byte of a keyboard message's first parameter).
-extern const PMKeyEntry PMkeys[kPMKeyCount];
+extern const PMKeyEntry pmKeys[kPMKeyCount];
 
-// True when scanCode has an entry in PMkeys.
+// True when scanCode has an entry in pmKeys.
 constexpr bool isPMScanCode(int64_t scanCode) {
     return scanCode >= 0 && scanCode < static_cast<int64_t>(kPMKeyCount);
 }
+
+}  // namespace zentravo

@@ -8,6 +8,8 @@
 
 #include "key_dialogs.h"
 
+namespace zentravo {
+
 namespace {
 
 std::atomic_ref<uint32_t> pictureHandle() {
@@ -65,7 +67,7 @@ MRESULT keyboardDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
-extern "C" void KVC_customizeKeyboard(void) {
+extern "C" KVC_API void KVC_customizeKeyboard(void) {
     const HMODULE module = libraryModule();
     if (pictureHandle().load() != 0) {
         WinAlarm(HWND_DESKTOP, WA_WARNING);  // the dialogs are already up
@@ -76,3 +78,5 @@ extern "C" void KVC_customizeKeyboard(void) {
     pictureHandle().store(dialog);
     if (!dialog) kvcLog("Failed to load dialog resource from DLL.\n");
 }
+
+}  // namespace zentravo

@@ -8,6 +8,8 @@
 #include "device_input/pm_keys.h"
 #include "key_dialogs.h"
 
+namespace zentravo {
+
 KeyDialogState keyDialog;
 
 HMODULE libraryModule() {
@@ -21,14 +23,14 @@ HMODULE libraryModule() {
 
 int32_t keyOfButton(ULONG buttonId) {
     if (buttonId < kFirstKeyButton || !isPMScanCode(buttonId - kFirstKeyButton)) return -1;
-    return PMkeys[buttonId - kFirstKeyButton].mglKey;
+    return pmKeys[buttonId - kFirstKeyButton].mglKey;
 }
 
 std::string keyCaption(int32_t mglKey) {
     HWND picture = std::atomic_ref(mglclient.hwndKeyboardDlg).load();
     int32_t named = -1;
     for (size_t scan = 0; scan < kPMKeyCount; ++scan) {
-        if (PMkeys[scan].mglKey != mglKey) continue;
+        if (pmKeys[scan].mglKey != mglKey) continue;
         if (named < 0) named = static_cast<int32_t>(scan);
         HWND button = picture ? WinWindowFromID(picture, kFirstKeyButton + scan) : 0;
         if (!button) continue;
@@ -36,7 +38,7 @@ std::string keyCaption(int32_t mglKey) {
         WinQueryWindowText(button, sizeof caption, caption);
         return caption;
     }
-    if (named >= 0) return PMkeys[named].keyName;
+    if (named >= 0) return pmKeys[named].keyName;
     char unknown[32];
     std::snprintf(unknown, sizeof unknown, "Key %d", static_cast<int>(mglKey));
     return unknown;
@@ -50,3 +52,5 @@ void centreOnDesktop(HWND dialog) {
     LONG y = ((desk.yTop - desk.yBottom) - (own.yTop - own.yBottom)) / 2;
     WinSetWindowPos(dialog, 0, x, y, 0, 0, SWP_MOVE);
 }
+
+}  // namespace zentravo

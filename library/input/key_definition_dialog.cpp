@@ -8,6 +8,8 @@
 #include "key_definition_steps.h"
 #include "key_dialogs.h"
 
+namespace zentravo {
+
 namespace {
 
 bool isChecked(HWND dialog, ULONG id) {
@@ -177,3 +179,5 @@ MRESULT customizeDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
+
+}  // namespace zentravo

@@ -5,6 +5,8 @@
 
 #include "key_dialogs.h"
 
+namespace zentravo {
+
 std::string stepText(KeyDefStep step) {
     char text[64];
     switch (step.op) {
@@ -133,3 +135,5 @@ void showSelectedStep(HWND dialog) {
             break;
     }
 }
+
+}  // namespace zentravo

@@ -7,6 +7,8 @@
 
 #include "input/key_definition_table.h"
 
+namespace zentravo {
+
 // Control ids of the key-definition dialog.
 enum KeyDefinitionControl : ULONG {
     kStepList = 101,
@@ -40,3 +42,5 @@ void enableForRadio(HWND dialog, ULONG id);
 void showSelectedStep(HWND dialog);
 // Sets the spin button's value.
 void setWaitFrames(HWND dialog, LONG frames);
+
+}  // namespace zentravo

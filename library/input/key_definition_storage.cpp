@@ -10,6 +10,8 @@
 #include "input/key_definition_value.h"
 #include "state/client.h"
 
+namespace zentravo {
+
 namespace {
 
 const char* shown(const char* text) {
@@ -49,8 +51,8 @@ void apply(const std::vector<KeyDefRecord>& records) {
 
 }  // namespace
 
-extern "C" void KVC_loadCustomKeyboard(const char* iniFile, const char* application,
-                                       const char* key) {
+extern "C" KVC_API void KVC_loadCustomKeyboard(const char* iniFile, const char* application,
+                                               const char* key) {
     HINI ini = openIni(iniFile);
     kvcLog("Loading keyboard customizations from INI.\n");
     if (!ini) {
@@ -85,8 +87,8 @@ extern "C" void KVC_loadCustomKeyboard(const char* iniFile, const char* applicat
     PrfCloseProfile(ini);
 }
 
-extern "C" void KVC_saveCustomKeyboard(const char* iniFile, const char* application,
-                                       const char* key) {
+extern "C" KVC_API void KVC_saveCustomKeyboard(const char* iniFile, const char* application,
+                                               const char* key) {
     HINI ini = openIni(iniFile);
     kvcLog("Saving keyboard customizations to INI.\n");
     if (!ini) {
@@ -126,3 +128,5 @@ extern "C" void KVC_saveCustomKeyboard(const char* iniFile, const char* applicat
         kvcLog("Keyboard customizations saved to INI successfully.\n");
     }
 }
+
+}  // namespace zentravo

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <vector>
 
+namespace zentravo {
+
 // One step, 16 bits: op in the low (first) byte, arg in the high (second) byte.
 struct KeyDefStep {
     uint8_t op;
@@ -53,3 +55,5 @@ std::vector<KeyDefStep> keyDefinitionSteps(int32_t key);
 // Gives key the count steps (0 removes its definition). False for a key outside 0..105 or a
 // negative count; the table is then unchanged.
 bool keyDefinitionReplace(int32_t key, const KeyDefStep* steps, int32_t count);
+
+}  // namespace zentravo

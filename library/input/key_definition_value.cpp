@@ -1,6 +1,8 @@
 // Reading and building the INI value of key definitions.
 #include "input/key_definition_value.h"
 
+namespace zentravo {
+
 KeyDefValue parseKeyDefinitionValue(const uint8_t* data, size_t length) {
     KeyDefValue value;
     size_t offset = 0;
@@ -53,3 +55,5 @@ KeyDefValueBuilt buildKeyDefinitionValue(const KeyDef* table) {
     }
     return built;
 }
+
+}  // namespace zentravo

@@ -11,6 +11,8 @@
 
 #include "input/key_definition_table.h"
 
+namespace zentravo {
+
 // A record holds at most this many steps: the count is one byte.
 inline constexpr int32_t KEYDEF_MAX_STORED_STEPS = 255;
 
@@ -43,3 +45,5 @@ struct KeyDefValueBuilt {
 
 // Builds the value for the 106 definitions of table (the caller holds keyDefinitions.lock).
 KeyDefValueBuilt buildKeyDefinitionValue(const KeyDef* table);
+
+}  // namespace zentravo

@@ -7,6 +7,8 @@
 #include "input/key_definition_table.h"
 #include "state/client.h"
 
+namespace zentravo {
+
 KeyDefinitionTable keyDefinitions;
 
 namespace {
@@ -153,3 +155,5 @@ void keyDefinitionPlaybackStep() {
     }
     for (const PlayedKey& event : played) inputEvent(event.kind, event.key, 0);
 }
+
+}  // namespace zentravo

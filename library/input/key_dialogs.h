@@ -16,6 +16,8 @@
 
 #include "state/client.h"
 
+namespace zentravo {
+
 // Template ids in the library's resources; both dialogs' windows have the id 100.
 inline constexpr ULONG kKeyboardPictureTemplate = 100;
 inline constexpr ULONG kKeyDefinitionTemplate = 101;
@@ -46,3 +48,5 @@ void centreOnDesktop(HWND dialog);
 
 MRESULT keyboardDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT customizeDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+}  // namespace zentravo

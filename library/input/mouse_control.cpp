@@ -12,6 +12,8 @@
 #include "link/server_link.h"
 #include "state/client.h"
 
+namespace zentravo {
+
 namespace {
 
 // What a grab keeps to give back when it is released.
@@ -33,13 +35,13 @@ GrabState grabState;
 
 void recenterPointer() {
     if (sharedLoad(mglclient.fullScreenActive)) {
-        Kavrith_postPointer(sharedLoad(mglclient.fsWidth) / 2, sharedLoad(mglclient.fsHeight) / 2);
+        postPointerToServer(sharedLoad(mglclient.fsWidth) / 2, sharedLoad(mglclient.fsHeight) / 2);
         return;
     }
     WinSetPointerPos(HWND_DESKTOP, mouseState.centreX.load(), mouseState.centreY.load());
 }
 
-extern "C" void KVC_mouseGrab(int32_t grab) {
+extern "C" KVC_API void KVC_mouseGrab(int32_t grab) {
     mouseState.ungrabbedByFocus = 0;
     const uint8_t wanted = grab ? 1 : 0;
     std::lock_guard guard(grabState.lock);
@@ -74,17 +76,19 @@ extern "C" void KVC_mouseGrab(int32_t grab) {
            static_cast<long>(restored[3]));
 }
 
-extern "C" void KVC_setMouseModeRelative(int32_t relative) {
+extern "C" KVC_API void KVC_setMouseModeRelative(int32_t relative) {
     mouseState.relative = relative ? 1 : 0;
     if (!relative)
         callInputEvent(INPUT_MOUSE, sharedLoad(mglclient.frameWidth) / 2,
                        sharedLoad(mglclient.frameHeight) / 2);
 }
 
-extern "C" void KVC_setMousePosition(int32_t x, int32_t y) {
+extern "C" KVC_API void KVC_setMousePosition(int32_t x, int32_t y) {
     if (sharedLoad(mglclient.fullScreenActive)) {
-        Kavrith_postPointer(x, y);
+        postPointerToServer(x, y);
         return;
     }
     WinSetPointerPos(HWND_DESKTOP, x, y);
 }
+
+}  // namespace zentravo

@@ -2,6 +2,8 @@
 
 #include <platform/devices.h>
 
+namespace zentravo {
+
 namespace {
 
 constexpr ULONG kMouseCategory = 7;
@@ -46,3 +48,5 @@ void setMouseConstrainedRegion(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
                 sizeof region, &dataLength);
     DosClose(mouse);
 }
+
+}  // namespace zentravo

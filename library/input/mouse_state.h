@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+namespace zentravo {
+
 // Flags, 0 or 1. They live as long as the loaded library; KVC_init and KVC_shutdown leave them.
 struct MouseState {
     std::atomic<uint8_t> grabbed{0};            // the mouse is grabbed
@@ -17,3 +19,5 @@ struct MouseState {
     std::atomic<int32_t> centreY{0};
 };
 extern MouseState mouseState;
+
+}  // namespace zentravo

@@ -9,6 +9,8 @@
 #include "kavrith/protocol.h"
 #include "state/client.h"
 
+namespace zentravo {
+
 namespace {
 
 // The callback can be set by another thread (KVC_init) while the listener runs.
@@ -80,3 +82,5 @@ void ServerInput::buttons(uint32_t value) {
     if (pressed && input) input(INPUT_BUTTON_DOWN, static_cast<int32_t>(pressed), 0);
     if (released && input) input(INPUT_BUTTON_UP, static_cast<int32_t>(released), 0);
 }
+
+}  // namespace zentravo

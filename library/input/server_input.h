@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace zentravo {
+
 class ServerInput {
   public:
     // recenterPointer puts the pointer back on the mode's centre after a reported relative
@@ -25,3 +27,5 @@ class ServerInput {
     void (*recenterPointer_)();
     uint32_t previousButtons_ = 0;
 };
+
+}  // namespace zentravo

@@ -15,6 +15,8 @@
 #include "link/server_link.h"
 #include "state/client.h"
 
+namespace zentravo {
+
 namespace {
 
 bool hasInputCallback() {
@@ -131,12 +133,14 @@ std::optional<MRESULT> windowInputMessage(ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 }
 
-extern "C" void KVC_flushUserInput(void) {
+extern "C" KVC_API void KVC_flushUserInput(void) {
     if (sharedLoad(mglclient.fullScreenActive)) {
         // The server forwards its pending input through the listener thread.
-        Kavrith_pollInput();
+        pollServerInput();
         pollJoysticks();
         return;
     }
     reportPointer();
 }
+
+}  // namespace zentravo

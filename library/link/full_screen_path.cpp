@@ -8,6 +8,8 @@
 #include "state/palette.h"
 #include "state/presentation_path.h"
 
+namespace zentravo {
+
 namespace {
 
 ULONG attachUnderneath() {
@@ -30,9 +32,9 @@ void detachUnderneath() {
 // zero, so a side larger than the mode starts left of or above it), stretched over the whole
 // mode when the client asked for that, or at (0, 0) when it covers the mode.
 void presentThroughServer() {
-    Kavrith_packet* packet = Kavrith_record();
+    Kavrith_packet* packet = serverRecord();
     if (!packet) return;
-    if (takePaletteChange()) Kavrith_postPalette();
+    if (takePaletteChange()) postPaletteToServer();
     // The blit's fields share their bytes with the other requests' fields: they are written
     // under the lock that the request itself takes (it nests), so a re-selection running on
     // another thread never sees them half way.
@@ -60,7 +62,7 @@ void presentThroughServer() {
             blit.dstTop = (fsHeight - h) / 2;
         }
     }
-    Kavrith_synchronous_command(request, kKavrithRequestLength[request], packet);
+    serverCommand(request, kKavrithRequestLength[request], packet);
 }
 
 }  // namespace
@@ -68,3 +70,5 @@ void presentThroughServer() {
 const PresentationPath kFullScreenPath{attachUnderneath,        regionOffUnderneath,
                                        regionChangedUnderneath, presentThroughServer,
                                        repaintUnderneath,       detachUnderneath};
+
+}  // namespace zentravo

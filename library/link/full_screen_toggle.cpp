@@ -6,14 +6,16 @@
 #include "state/client.h"
 #include "state/mutex_hold.h"
 
+namespace zentravo {
+
 namespace {
 
 // The first toggle, or the first after the link failed: the server is started.
 void startServer() {
-    Kavrith_releaseFailedLink();
+    releaseFailedLink();
     kvcLog("Initializing Kavrith.\n");
     sharedStore(mglclient.presentSuspended, 1);
-    if (const int32_t rc = KVC_MGL_init(); rc != 0) {
+    if (const int32_t rc = startServerLink(); rc != 0) {
         kvcLog("Kavrith startup error #%d.\n", rc);
         DosSelectSession(0);
         sharedStore(mglclient.fullScreenActive, 0);
@@ -26,7 +28,7 @@ void startServer() {
 
 }  // namespace
 
-void Kavrith_toggleFullScreen() {
+void toggleFullScreen() {
     const MutexHold hold(sharedLoad(sessionLocks.modeSwitch));
     if (sharedLoad(mglclient.fullScreenActive)) {
         kvcLog("Switching to PM.  (sesID=0)\n");
@@ -43,20 +45,22 @@ void Kavrith_toggleFullScreen() {
     if (const APIRET rc = DosSelectSession(session); rc != NO_ERROR) {
         kvcLog("DosSelectSession returned %d!\n", static_cast<int>(rc));
         // The server's session has ended: the link is down, the next toggle starts a new one.
-        Kavrith_markFailed();
+        markLinkFailed();
     }
     sharedStore(mglclient.presentSuspended, 0);
 }
 
-void Kavrith_closeForShutdown() {
+void closeLinkForShutdown() {
     const MutexHold hold(sharedLoad(sessionLocks.modeSwitch));
     if (!sharedLoad(sessionFlags.serverUp)) {
-        Kavrith_releaseFailedLink();
+        releaseFailedLink();
         return;
     }
     kvcLog("Switching to MGL session for shutdown.\n");
     DosSelectSession(sharedLoad(mglclient.serverSession));
     kvcLog("Shutting down Kavrith.\n");
-    Kavrith_shutdown();
+    shutDownServerLink();
     sharedStore(sessionFlags.serverUp, 0);
 }
+
+}  // namespace zentravo

@@ -1,4 +1,4 @@
-// ClientListenerThread: the server's notifications on the client's listener queue, and an input
+// listenerThread: the server's notifications on the client's listener queue, and an input
 // poll every 500 ms while full screen is in front and nothing arrives.
 #include <platform/dos.h>
 #include <platform/pm.h>
@@ -6,6 +6,8 @@
 #include "input/server_input.h"
 #include "link/server_link.h"
 #include "state/client.h"
+
+namespace zentravo {
 
 namespace {
 
@@ -20,10 +22,10 @@ void postRecenter() {
 void switched(uint32_t value) {
     sharedStore(mglclient.fullScreenActive, value ? 1 : 0);
     kvcLog("Video mode switch notification received.  Mode = %ld\n", static_cast<long>(value));
-    if (!value) Kavrith_wakeWaiter();  // a request waiting for the server gives up
+    if (!value) wakeServerWaiter();  // a request waiting for the server gives up
     if (value && sharedLoad(mglclient.reselectPending) && !sharedLoad(sessionFlags.windowClosing)) {
         sharedStore(mglclient.presentSuspended, 1);
-        Kavrith_reselectMode();
+        reselectServerMode();
         sharedStore(mglclient.presentSuspended, 0);
     }
     sharedStore(mglclient.paletteChanged, 1);
@@ -43,7 +45,7 @@ APIRET listen(HQUEUE queue, HEV ready) {
         if (rc == ERROR_QUE_EMPTY) {
             rc = DosWaitEventSem(ready, kPollMs);
             if (rc == ERROR_TIMEOUT && sharedLoad(mglclient.fullScreenActive)) {
-                rc = Kavrith_pollInput();
+                rc = pollServerInput();
                 if (rc != NO_ERROR) return rc;
                 continue;
             }
@@ -72,7 +74,7 @@ APIRET listen(HQUEUE queue, HEV ready) {
 
 }  // namespace
 
-void ClientListenerThread(ULONG) {
+void listenerThread(ULONG) {
     // The queue of the link that started this thread: a listener that outlives its link (left
     // in the client's callback when the link closed) must not read the next link's queue.
     const HQUEUE queue = sharedLoad(mglclient.listenerQueue);
@@ -90,7 +92,9 @@ void ClientListenerThread(ULONG) {
     if (rc != ERROR_INTERRUPT) {
         kvcLog("Client listener queue has shut down.  DosReadQueue rc=%ld.\n",
                static_cast<long>(rc));
-        Kavrith_listenerEnded(queue);
+        listenerEnded(queue);
     }
     DosCloseEventSem(ready);
 }
+
+}  // namespace zentravo

@@ -8,6 +8,8 @@
 #include "state/frame_format.h"
 #include "state/mutex_hold.h"
 
+namespace zentravo {
+
 namespace {
 
 struct Mode {
@@ -41,7 +43,7 @@ Mode currentMode() {
 void sendPaletteForNewMode() {
     if (mglclient.frameDepth != 8) return;
     sharedStore(mglclient.paletteChanged, 1);
-    Kavrith_postPalette();
+    postPaletteToServer();
 }
 
 // A request of the re-selection that was not answered: after a switch away the re-selection
@@ -58,9 +60,9 @@ void clearModeFlags(Kavrith_packet* packet) {
 }
 
 void closeAfterFailedSelection() {
-    Kavrith_sendClose();
+    sendServerClose();
     DosSelectSession(0);
-    Kavrith_closeLink();
+    closeServerLink();
     // The session goes on in the window: the link is down and no request goes to the closed
     // queue; the next toggle starts a new server.
     sharedStore(mglclient.fullScreenActive, 0);
@@ -79,8 +81,8 @@ void frameRefused() {
 
 }  // namespace
 
-Negotiation Kavrith_negotiateMode() {
-    Kavrith_packet* packet = Kavrith_record();
+Negotiation negotiateMode() {
+    Kavrith_packet* packet = serverRecord();
     clearModeFlags(packet);
     for (const int32_t* list = mglclient.modeList; list && list[0] != 0; list += 3) {
         const Mode mode{list[0], list[1], list[2]};
@@ -93,8 +95,8 @@ Negotiation Kavrith_negotiateMode() {
         packet->mode.modeHeight = mode.height;
         packet->mode.modeDepth = mode.depth;
         packet->mode.modeFlags = mglclient.customModes ? KAVRITH_MODE_CUSTOM : 0;
-        const CommandOutcome outcome = Kavrith_synchronous_command(
-            KAVRITH_SET_MODE, kKavrithRequestLength[KAVRITH_SET_MODE], packet);
+        const CommandOutcome outcome =
+            serverCommand(KAVRITH_SET_MODE, kKavrithRequestLength[KAVRITH_SET_MODE], packet);
         if (outcome == CommandOutcome::abandoned || outcome == CommandOutcome::failed)
             return Negotiation::interrupted;
         if (outcome == CommandOutcome::answered && (packet->mode.modeFlags & KAVRITH_MODE_SET)) {
@@ -108,9 +110,9 @@ Negotiation Kavrith_negotiateMode() {
     return Negotiation::none;
 }
 
-CommandOutcome Kavrith_attachFrame(uint32_t* bufferDC) {
+CommandOutcome attachFrameToServer(uint32_t* bufferDC) {
     *bufferDC = 0;
-    Kavrith_packet* packet = Kavrith_record();
+    Kavrith_packet* packet = serverRecord();
     const MutexHold fields(sharedLoad(sessionLocks.serverRequest));
     packet->attach.bufferAddress = mglclient.frameBuffer.value;
     packet->attach.bufferWidth = mglclient.frameWidth;
@@ -120,21 +122,21 @@ CommandOutcome Kavrith_attachFrame(uint32_t* bufferDC) {
     const bool blueFirst = fourcc == FOURCC_BGR3 || fourcc == FOURCC_BGR4;
     packet->attach.bufferDepth =
         static_cast<int32_t>(mglclient.frameDepth | (blueFirst ? KAVRITH_BUFFER_BGR : 0));
-    const CommandOutcome outcome = Kavrith_synchronous_command(
-        KAVRITH_ATTACH_BUFFER, kKavrithRequestLength[KAVRITH_ATTACH_BUFFER], packet);
+    const CommandOutcome outcome =
+        serverCommand(KAVRITH_ATTACH_BUFFER, kKavrithRequestLength[KAVRITH_ATTACH_BUFFER], packet);
     if (outcome == CommandOutcome::answered) *bufferDC = packet->attach.bufferDC;
     return outcome;
 }
 
-void Kavrith_reselectMode() {
+void reselectServerMode() {
     const MutexHold hold(sharedLoad(sessionLocks.modeSwitch));
-    Kavrith_packet* packet = Kavrith_record();
+    Kavrith_packet* packet = serverRecord();
     if (!hold.held() || !packet) return;
     clearModeFlags(packet);
     const Mode current = currentMode();
     kvcLog("Current FS mode %d x %d %dbpp.\n", current.width, current.height, current.depth);
     const auto send = [packet](ULONG request) {
-        return Kavrith_synchronous_command(request, kKavrithRequestLength[request], packet);
+        return serverCommand(request, kKavrithRequestLength[request], packet);
     };
 
     const Mode first = firstFit();
@@ -142,7 +144,7 @@ void Kavrith_reselectMode() {
         kvcLog("Found FS mode %d x %d %dbpp.\n", first.width, first.height, first.depth);
         kvcLog("Full screen video mode change not needed.\n");
         uint32_t dc = 0;
-        if (interrupted(send(KAVRITH_DETACH_BUFFER)) || interrupted(Kavrith_attachFrame(&dc)))
+        if (interrupted(send(KAVRITH_DETACH_BUFFER)) || interrupted(attachFrameToServer(&dc)))
             return;
         if (!dc) return frameRefused();
         sharedStore(mglclient.reselectPending, 0);
@@ -152,7 +154,7 @@ void Kavrith_reselectMode() {
 
     if (interrupted(send(KAVRITH_DETACH_BUFFER)) || interrupted(send(KAVRITH_DESTROY_DISPLAY)))
         return;
-    switch (Kavrith_negotiateMode()) {
+    switch (negotiateMode()) {
         case Negotiation::interrupted:
             if (sharedLoad(sessionFlags.serverUp)) sharedStore(mglclient.reselectPending, 1);
             return;
@@ -164,8 +166,10 @@ void Kavrith_reselectMode() {
     }
     sendPaletteForNewMode();
     uint32_t dc = 0;
-    if (interrupted(Kavrith_attachFrame(&dc))) return;
+    if (interrupted(attachFrameToServer(&dc))) return;
     if (!dc) return frameRefused();
     sharedStore(mglclient.reselectPending, 0);
     sharedStore(mglclient.presentSuspended, 0);
 }
+
+}  // namespace zentravo

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace zentravo {
+
 struct PresentationPath;
 
 // What became of a synchronous request.
@@ -23,84 +25,86 @@ enum class CommandOutcome {
 // pointer position copied in from the library's own memory by the two posts below.
 
 // Sends one request through the command queue and waits for the server's answer to it.
-CommandOutcome Kavrith_synchronous_command(ULONG request, ULONG length, void* data);
+CommandOutcome serverCommand(ULONG request, ULONG length, void* data);
 // Write KAVRITH_SET_PALETTE (the palette as it is now) or KAVRITH_SET_MOUSE_POS without
 // waiting; the post the server makes for each is counted as owed, so no synchronous wait takes
 // it for its own answer. The palette's bytes overlap KAVRITH_INIT's names, so its copy is made
 // under sessionLocks.serverRequest, which a KAVRITH_INIT holds until it is answered.
-void Kavrith_postPalette();
-void Kavrith_postPointer(int32_t x, int32_t y);
+void postPaletteToServer();
+void postPointerToServer(int32_t x, int32_t y);
 // Writes KAVRITH_POLL_INPUT (no answer); the write's result.
-APIRET Kavrith_pollInput();
+APIRET pollServerInput();
 // A post of the wake-up semaphore by the library itself (the listener at a switch away and at
 // its end): it releases a waiting request without counting as an answer.
-void Kavrith_wakeWaiter();
+void wakeServerWaiter();
 // The listener of the link whose listener queue is `queue` has ended (its queue closed or the
 // server gone): when that is still the link's queue, a waiting request fails and a link whose
 // server went away is marked failed. A listener left over from an earlier link does nothing.
-void Kavrith_listenerEnded(HQUEUE queue);
+void listenerEnded(HQUEUE queue);
 // The longest a synchronous request waits for its answer before the link is marked failed
 // (10 s unless changed; tests shorten it).
-void Kavrith_setAnswerLimit(ULONG ms);
+void setServerAnswerLimit(ULONG ms);
 // Starts counting answers afresh for a new server.
-void Kavrith_resetAnswers();
+void resetServerAnswers();
 
 // The server program to start: its installed path beside the installed library, or its name
 // for the platform's program search (the build tree).
-const char* Kavrith_serverProgram();
+const char* serverProgram();
 // Starts the server, switches to it, chooses the mode and attaches the frame: 0, or the start's
 // failure code (1 to 12, server_start.cpp lists them).
-int32_t KVC_MGL_init();
+int32_t startServerLink();
 // Chooses the full-screen mode again for the current viewport and frame.
-void Kavrith_reselectMode();
+void reselectServerMode();
 // Takes the frame and the mode back from the server, closes the link and hands the frame
 // buffer and packet to the session's deferred release.
-void Kavrith_shutdown();
+void shutDownServerLink();
 // Closes what a link that failed (the server died, or its start failed half-way) still holds:
 // the listener thread, the queues, the wake-up semaphore and sessionLocks.serverRequest, and ends
 // its server if that still runs.
-void Kavrith_releaseFailedLink();
+void releaseFailedLink();
 // The link has failed: back to the desktop, no further request is written, and the server
 // that did not answer is ended.
-void Kavrith_markFailed();
+void markLinkFailed();
 
 // The server process of the link (server_process.cpp): the session it runs in and its process.
-void Kavrith_useServer(ULONG session, PID pid);
+void useServer(ULONG session, PID pid);
 // Ends the link's server session if it still runs (the link was given up on it) and forgets
 // it. The machine's rules apply: only a session that this process's session started can be
 // ended (DosStopSession).
-void Kavrith_endServer();
+void endServer();
 // The running session whose process is pid (a server found holding the command queue); 0 when
 // there is none.
-ULONG Kavrith_sessionOfProcess(PID pid);
+ULONG sessionOfProcess(PID pid);
 // Sends KAVRITH_CLOSE. A server that did not take it (no answer) still holds this client and
 // would never end by itself: it is ended. One that took it ends by itself after its last
 // client, and is forgotten.
-void Kavrith_sendClose();
+void sendServerClose();
 
 // Mode negotiation: each fitting mode of the client's list in turn until the server sets one.
 enum class Negotiation { taken, none, interrupted };
-Negotiation Kavrith_negotiateMode();
+Negotiation negotiateMode();
 // Fills the attach view from the frame and sends KAVRITH_ATTACH_BUFFER; *bufferDC gets the
 // answer (0 when the server could not take the frame, or when no answer came).
-CommandOutcome Kavrith_attachFrame(uint32_t* bufferDC);
+CommandOutcome attachFrameToServer(uint32_t* bufferDC);
 // Closes the command queue, the listener queue (after ending the listener thread), the wake-up
 // semaphore and sessionLocks.serverRequest, clearing their handles.
-void Kavrith_closeLink();
+void closeServerLink();
 
 // The listener thread's function (it reads the listener queue that the link has when it
 // starts), and ending it from outside (not from itself). The end is bounded: a listener held in
 // the client's input callback is asked to end at its next platform wait and then left to end
 // by itself, on a queue that is closed by then.
-void ClientListenerThread(ULONG);
-void Kavrith_endListener();
+void listenerThread(ULONG);
+void endListener();
 
 // The window procedure's branches that belong to the link.
-void Kavrith_toggleFullScreen();
-void Kavrith_closeForShutdown();
+void toggleFullScreen();
+void closeLinkForShutdown();
 
 // Presenting through the server while its session is in front.
 extern const PresentationPath kFullScreenPath;
 
 // The record shared with the server.
-Kavrith_packet* Kavrith_record();
+Kavrith_packet* serverRecord();
+
+}  // namespace zentravo

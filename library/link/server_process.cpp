@@ -10,6 +10,8 @@
 #include "link/server_link.h"
 #include "state/client.h"
 
+namespace zentravo {
+
 namespace {
 
 struct ServerProcess {
@@ -26,19 +28,19 @@ StartedServer startedServer;
 
 }  // namespace
 
-ULONG Kavrith_sessionOfProcess(PID pid) {
+ULONG sessionOfProcess(PID pid) {
     if (!pid) return 0;
     for (const auto& s : platform::listSessions())
         if (s.running && s.id != 0 && s.pid == pid) return s.id;
     return 0;
 }
 
-void Kavrith_useServer(ULONG session, PID pid) {
+void useServer(ULONG session, PID pid) {
     const std::lock_guard lock(startedServer.lock);
     startedServer.process = ServerProcess{session, pid};
 }
 
-void Kavrith_endServer() {
+void endServer() {
     ServerProcess server;
     {
         const std::lock_guard lock(startedServer.lock);
@@ -46,8 +48,10 @@ void Kavrith_endServer() {
     }
     // Only while the session still runs the process it ran then: the id of a session that has
     // ended may since have been given to another program.
-    if (!server.session || Kavrith_sessionOfProcess(server.pid) != server.session) return;
+    if (!server.session || sessionOfProcess(server.pid) != server.session) return;
     kvcLog("Ending Kavrith (session %lu).\n", static_cast<unsigned long>(server.session));
     if (const APIRET rc = DosStopSession(STOP_SESSION_SPECIFIED, server.session); rc != NO_ERROR)
         kvcLog("DosStopSession returned %lu.\n", static_cast<unsigned long>(rc));
 }
+
+}  // namespace zentravo

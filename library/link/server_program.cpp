@@ -12,13 +12,14 @@
 
 #include "link/server_link.h"
 
+namespace zentravo {
+
 namespace {
 
 // The installed server's path, or empty when there is none where the install would put it.
 std::string installedServer() {
     Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&Kavrith_serverProgram), &info) || !info.dli_fname)
-        return {};
+    if (!dladdr(reinterpret_cast<void*>(&serverProgram), &info) || !info.dli_fname) return {};
     const std::string library = info.dli_fname;
     const auto slash = library.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : library.substr(0, slash);
@@ -31,7 +32,9 @@ std::string installedServer() {
 
 }  // namespace
 
-const char* Kavrith_serverProgram() {
+const char* serverProgram() {
     static const std::string installed = installedServer();
     return installed.empty() ? KAVRITH_PROGRAM : installed.c_str();
 }
+
+}  // namespace zentravo

@@ -20,6 +20,8 @@
 #include "state/mutex_hold.h"
 #include "state/palette.h"
 
+namespace zentravo {
+
 namespace {
 
 // How answers are told apart: writes numbered as they are sent, posts counted as they come.
@@ -69,7 +71,7 @@ bool serverSessionEnded() {
 CommandOutcome notInFront(CommandOutcome otherwise) {
     if (!sharedLoad(mglclient.fullScreenActive) || !serverSessionEnded()) return otherwise;
     kvcLog("Kavrith's session has ended.\n");
-    Kavrith_markFailed();
+    markLinkFailed();
     return CommandOutcome::failed;
 }
 
@@ -86,7 +88,7 @@ CommandOutcome awaitAnswer(HEV sem, uint64_t answer, ULONG request) {
     for (;;) {
         if (answersSeen(sem) >= static_cast<int64_t>(answer)) return CommandOutcome::answered;
         if (requestCounts.stopWaiting.load()) {  // the listener found the server gone
-            Kavrith_markFailed();
+            markLinkFailed();
             return CommandOutcome::failed;
         }
         if (!maySend()) return notInFront(CommandOutcome::abandoned);
@@ -96,13 +98,13 @@ CommandOutcome awaitAnswer(HEV sem, uint64_t answer, ULONG request) {
             else
                 kvcLog("Kavrith did not answer request %lu.\n",
                        static_cast<unsigned long>(request));
-            Kavrith_markFailed();
+            markLinkFailed();
             return CommandOutcome::failed;
         }
         const APIRET rc = DosWaitEventSem(sem, kWaitSliceMs);
         if (rc == ERROR_SEM_OWNER_DIED) {
             kvcLog("Kavrith ended while a request waited (%ld).\n", static_cast<long>(rc));
-            Kavrith_markFailed();
+            markLinkFailed();
             return CommandOutcome::failed;
         }
         if (rc == ERROR_INTERRUPT) return CommandOutcome::abandoned;
@@ -114,7 +116,7 @@ CommandOutcome awaitAnswer(HEV sem, uint64_t answer, ULONG request) {
 // are those of this request when it is numbered and written.
 template <typename Fill>
 void post(ULONG request, Fill fill) {
-    auto* packet = Kavrith_record();
+    auto* packet = serverRecord();
     if (!packet) return;
     const std::lock_guard lock(requestCounts.sendLock);
     fill(*packet);
@@ -125,11 +127,11 @@ void post(ULONG request, Fill fill) {
 
 }  // namespace
 
-void Kavrith_setAnswerLimit(ULONG ms) {
+void setServerAnswerLimit(ULONG ms) {
     answerLimitMs.store(ms);
 }
 
-void Kavrith_resetAnswers() {
+void resetServerAnswers() {
     const std::lock_guard lock(requestCounts.sendLock);
     requestCounts.answersOwed = 0;
     requestCounts.postsSeen = 0;
@@ -137,7 +139,7 @@ void Kavrith_resetAnswers() {
     requestCounts.stopWaiting.store(false);
 }
 
-CommandOutcome Kavrith_synchronous_command(ULONG request, ULONG length, void* data) {
+CommandOutcome serverCommand(ULONG request, ULONG length, void* data) {
     const MutexHold hold(sharedLoad(sessionLocks.serverRequest));
     if (!hold.held()) return CommandOutcome::notSent;
     if (!maySend()) return notInFront(CommandOutcome::notSent);
@@ -153,7 +155,7 @@ CommandOutcome Kavrith_synchronous_command(ULONG request, ULONG length, void* da
             sharedStore(mglclient.fullScreenActive, 0);
             sharedStore(sessionFlags.serverUp, 0);
             kvcLog("Error (%ld) writing to Kavrith command queue.\n", static_cast<long>(rc));
-            Kavrith_endServer();
+            endServer();
             return CommandOutcome::failed;
         }
         answer = ++requestCounts.answersOwed;
@@ -161,7 +163,7 @@ CommandOutcome Kavrith_synchronous_command(ULONG request, ULONG length, void* da
     return awaitAnswer(sem, answer, request);
 }
 
-void Kavrith_postPalette() {
+void postPaletteToServer() {
     const MutexHold fields(sharedLoad(sessionLocks.serverRequest));
     if (!fields.held()) return;  // no link
     uint8_t palette[kPaletteBytes];
@@ -171,31 +173,31 @@ void Kavrith_postPalette() {
     });
 }
 
-void Kavrith_postPointer(int32_t x, int32_t y) {
+void postPointerToServer(int32_t x, int32_t y) {
     post(KAVRITH_SET_MOUSE_POS, [x, y](Kavrith_packet& packet) {
         packet.state.mouseX = x;
         packet.state.mouseY = y;
     });
 }
 
-APIRET Kavrith_pollInput() {
+APIRET pollServerInput() {
     return DosWriteQueue(sharedLoad(mglclient.commandQueue), KAVRITH_POLL_INPUT, 0, nullptr, 0);
 }
 
-void Kavrith_listenerEnded(HQUEUE queue) {
+void listenerEnded(HQUEUE queue) {
     // A listener of an earlier link (one that was left to end by itself) has nothing to say
     // about this one.
     if (!queue || sharedLoad(mglclient.listenerQueue) != queue) return;
     requestCounts.stopWaiting.store(true);
-    Kavrith_wakeWaiter();
+    wakeServerWaiter();
     // With its queue still open the listener did not end because the link was closed: its poll
     // found the server gone. No request may have been waiting to notice (one that was abandoned
     // when the server's session ended leaves the link looking in front), so the link is marked
     // failed here and the next toggle starts a new server.
-    Kavrith_markFailed();
+    markLinkFailed();
 }
 
-void Kavrith_wakeWaiter() {
+void wakeServerWaiter() {
     requestCounts.ownPosts.fetch_add(1);
     const APIRET rc = DosPostEventSem(sharedLoad(mglclient.wakeupSem));
     if (rc != NO_ERROR && rc != ERROR_ALREADY_POSTED)
@@ -203,14 +205,16 @@ void Kavrith_wakeWaiter() {
             1);  // not delivered (the semaphore is gone): nothing to take off
 }
 
-void Kavrith_markFailed() {
+void markLinkFailed() {
     DosSelectSession(0);
     sharedStore(mglclient.fullScreenActive, 0);
     sharedStore(sessionFlags.serverUp, 0);
-    Kavrith_endServer();
+    endServer();
 }
 
-Kavrith_packet* Kavrith_record() {
+Kavrith_packet* serverRecord() {
     return static_cast<Kavrith_packet*>(sharedLoad(mglclient.packet.value) ? mglclient.packet.get()
                                                                            : nullptr);
 }
+
+}  // namespace zentravo

@@ -1,10 +1,12 @@
-// Ending the link: Kavrith_shutdown at the window's close, and closing the handles of a link
+// Ending the link: shutDownServerLink at the window's close, and closing the handles of a link
 // that failed or whose start failed.
 #include <platform/dos.h>
 
 #include "link/server_link.h"
 #include "state/client.h"
 #include "state/session_memory.h"
+
+namespace zentravo {
 
 namespace {
 
@@ -31,7 +33,7 @@ bool threadEnds(TID tid, ULONG limitMs) {
 
 }  // namespace
 
-void Kavrith_endListener() {
+void endListener() {
     const TID tid = takeHandle(mglclient.listenerTid);
     if (!tid || tid == DosQueryThreadId()) return;  // a listener ends itself once its queue closes
     // With its queue closed the listener ends at its next read (within its 500 ms wait); one
@@ -46,35 +48,35 @@ void Kavrith_endListener() {
            static_cast<long>(tid));
 }
 
-void Kavrith_closeLink() {
+void closeServerLink() {
     if (const HQUEUE queue = takeHandle(mglclient.commandQueue)) DosCloseQueue(queue);
     if (const HQUEUE queue = takeHandle(mglclient.listenerQueue)) DosCloseQueue(queue);
-    Kavrith_endListener();
+    endListener();
     if (const HEV sem = takeHandle(mglclient.wakeupSem)) DosCloseEventSem(sem);
     if (const HMTX mux = takeHandle(sessionLocks.serverRequest)) DosCloseMutexSem(mux);
 }
 
-void Kavrith_releaseFailedLink() {
+void releaseFailedLink() {
     if (sharedLoad(sessionFlags.serverUp)) return;
     if (sharedLoad(mglclient.listenerTid) || sharedLoad(mglclient.commandQueue) ||
         sharedLoad(mglclient.listenerQueue) || sharedLoad(mglclient.wakeupSem))
-        Kavrith_closeLink();
-    Kavrith_endServer();
+        closeServerLink();
+    endServer();
 }
 
-void Kavrith_sendClose() {
-    const CommandOutcome outcome = Kavrith_synchronous_command(
-        KAVRITH_CLOSE, kKavrithRequestLength[KAVRITH_CLOSE], Kavrith_record());
+void sendServerClose() {
+    const CommandOutcome outcome =
+        serverCommand(KAVRITH_CLOSE, kKavrithRequestLength[KAVRITH_CLOSE], serverRecord());
     if (outcome == CommandOutcome::answered)
-        Kavrith_useServer(0, 0);
+        useServer(0, 0);
     else
-        Kavrith_endServer();
+        endServer();
 }
 
-void Kavrith_shutdown() {
-    Kavrith_packet* packet = Kavrith_record();
+void shutDownServerLink() {
+    Kavrith_packet* packet = serverRecord();
     const auto send = [packet](ULONG request) {
-        Kavrith_synchronous_command(request, kKavrithRequestLength[request], packet);
+        serverCommand(request, kKavrithRequestLength[request], packet);
     };
     // The server draws only while its session is in front: the listener would learn of the
     // switch a moment later, the requests below must not wait for that.
@@ -85,7 +87,7 @@ void Kavrith_shutdown() {
     kvcLog("Telling Kavrith to shut down video mode.\n");
     send(KAVRITH_DESTROY_DISPLAY);
     kvcLog("Telling Kavrith itself to shut down.\n");
-    Kavrith_sendClose();
+    sendServerClose();
 
     kvcLog("Free up video buffer and shared packet storage.\n");
     // The client may still finish the frame it is drawing: the blocks are freed when the next
@@ -94,7 +96,9 @@ void Kavrith_shutdown() {
 
     kvcLog("Close command and listener queues.\n");
     sharedStore(mglclient.fullScreenActive, 0);
-    Kavrith_closeLink();
+    closeServerLink();
     DosSleep(1000);
     kvcLog("Kavrith shutdown succeeded.\n");
 }
+
+}  // namespace zentravo

@@ -1,4 +1,4 @@
-// Starting the server: KVC_MGL_init, from the wake-up semaphore to the attached frame buffer.
+// Starting the server: startServerLink, from the wake-up semaphore to the attached frame buffer.
 //
 // Results: 0 the server runs, the mode is set and the frame attached; 1 the wake-up semaphore
 // or sessionLocks.serverRequest could not be created; 2 a listener queue of this client's name
@@ -23,6 +23,8 @@
 #include "link/server_link.h"
 #include "state/client.h"
 #include "state/mutex_hold.h"
+
+namespace zentravo {
 
 namespace {
 
@@ -81,13 +83,13 @@ int32_t createSemaphores(const LinkNames& names) {
 // the queue and has nothing to serve, is ended. A holder that is no session of this machine
 // keeps the started session as the link's, whose selection then fails (8).
 bool takeFoundServer(PID owner) {
-    const ULONG found = Kavrith_sessionOfProcess(owner);
+    const ULONG found = sessionOfProcess(owner);
     kvcLog("Kavrith %lu holds the command queue already (session %lu).\n",
            static_cast<unsigned long>(owner), static_cast<unsigned long>(found));
     if (!found) return false;
-    Kavrith_endServer();
+    endServer();
     sharedStore(mglclient.serverSession, found);
-    Kavrith_useServer(found, owner);
+    useServer(found, owner);
     return true;
 }
 
@@ -99,7 +101,7 @@ int32_t startServer(bool* found) {
     start.Length = 32;
     start.Related = SSF_RELATED_CHILD;
     start.FgBg = SSF_FGBG_FORE;
-    start.PgmName = Kavrith_serverProgram();
+    start.PgmName = serverProgram();
     start.InheritOpt = SSF_INHERTOPT_PARENT;
     start.SessionType = SSF_TYPE_FULLSCREEN;
     ULONG session = 0;
@@ -107,7 +109,7 @@ int32_t startServer(bool* found) {
     if (DosStartSession(&start, &session, &pid) != NO_ERROR) return 4;
     sharedStore(mglclient.serverSession, session);
     sharedStore(mglclient.serverPid, pid);
-    Kavrith_useServer(session, pid);
+    useServer(session, pid);
 
     kvcLog("Set session properties\n");
     STATUSDATA status{6, SET_SESSION_NON_SELECTABLE, SET_SESSION_UNCHANGED};
@@ -138,7 +140,7 @@ int32_t connect(const LinkNames& names) {
     kvcLog("Launch listener thread\n");
     TID tid = 0;
     // Left open: a listener that cannot be started fails the start like its queue would.
-    if (DosCreateThread(&tid, ClientListenerThread, 0, CREATE_READY, kListenerStack) != NO_ERROR)
+    if (DosCreateThread(&tid, listenerThread, 0, CREATE_READY, kListenerStack) != NO_ERROR)
         return 7;
     sharedStore(mglclient.listenerTid, tid);
     kvcLogNoFlush("Client listener thread (%ld) started.\n", static_cast<long>(tid));
@@ -155,7 +157,7 @@ bool initServer(Kavrith_packet* packet, const LinkNames& names) {
     std::memcpy(packet->init.listenerQueueName, names.listenerQueue, kKavrithNameSize);
     packet->notifyQueue = 0;
     const CommandOutcome outcome =
-        Kavrith_synchronous_command(KAVRITH_INIT, kKavrithRequestLength[KAVRITH_INIT], packet);
+        serverCommand(KAVRITH_INIT, kKavrithRequestLength[KAVRITH_INIT], packet);
     if (outcome != CommandOutcome::answered) return false;
     if (packet->notifyQueue != 0) return true;
     kvcLog("Kavrith could not take the link.\n");
@@ -165,19 +167,19 @@ bool initServer(Kavrith_packet* packet, const LinkNames& names) {
 // Every failure closes what the start opened; a server that did not take a KAVRITH_CLOSE is
 // ended, so that it neither holds the command queue nor keeps running for nobody.
 int32_t failed(int32_t result) {
-    Kavrith_closeLink();
+    closeServerLink();
     sharedStore(mglclient.fullScreenActive, 0);
-    Kavrith_endServer();
+    endServer();
     return result;
 }
 
 // Steps 13 and 17, and a frame the server did not take: the server is told to let go of what it
 // set up, and the screen goes back.
 int32_t undo(int32_t result, std::initializer_list<ULONG> requests) {
-    Kavrith_packet* packet = Kavrith_record();
+    Kavrith_packet* packet = serverRecord();
     for (const ULONG request : requests)
-        Kavrith_synchronous_command(request, kKavrithRequestLength[request], packet);
-    Kavrith_sendClose();
+        serverCommand(request, kKavrithRequestLength[request], packet);
+    sendServerClose();
     DosSelectSession(0);
     return failed(result);
 }
@@ -189,7 +191,7 @@ int32_t startLink(Kavrith_packet* packet, const LinkNames& names, bool lastRound
     if (const int32_t rc = startServer(&found); rc != 0) return failed(rc);
     if (const int32_t rc = connect(names); rc != 0) return failed(rc);
 
-    Kavrith_resetAnswers();
+    resetServerAnswers();
     sharedStore(mglclient.fullScreenActive, 1);
     kvcLog("Init server\n");
     if (!initServer(packet, names)) {
@@ -198,9 +200,9 @@ int32_t startLink(Kavrith_packet* packet, const LinkNames& names, bool lastRound
         return found && !lastRound ? kStartAfresh : rc;
     }
 
-    if (Kavrith_negotiateMode() != Negotiation::taken) return undo(9, {});
+    if (negotiateMode() != Negotiation::taken) return undo(9, {});
     uint32_t dc = 0;
-    Kavrith_attachFrame(&dc);
+    attachFrameToServer(&dc);
     if (!dc) {
         kvcLog("Kavrith could not take the video buffer.\n");
         return undo(12, {KAVRITH_DESTROY_DISPLAY});
@@ -208,7 +210,7 @@ int32_t startLink(Kavrith_packet* packet, const LinkNames& names, bool lastRound
     sharedStore(mglclient.presentReady, 1);
     if (mglclient.frameDepth == 8) {
         sharedStore(mglclient.paletteChanged, 1);
-        Kavrith_postPalette();
+        postPaletteToServer();
     }
     // One mode-switch lock for the session: a later start keeps the one it has.
     if (sharedLoad(sessionLocks.modeSwitch)) return 0;
@@ -222,8 +224,8 @@ int32_t startLink(Kavrith_packet* packet, const LinkNames& names, bool lastRound
 
 }  // namespace
 
-int32_t KVC_MGL_init() {
-    Kavrith_packet* packet = Kavrith_record();
+int32_t startServerLink() {
+    Kavrith_packet* packet = serverRecord();
     if (!packet) return 1;
     kvcLog("Create wakeup sem\n");
     const LinkNames names = linkNames();
@@ -233,3 +235,5 @@ int32_t KVC_MGL_init() {
         kvcLog("Starting Kavrith afresh.\n");
     }
 }
+
+}  // namespace zentravo

@@ -9,6 +9,8 @@
 
 #include "zentravo.h"
 
+namespace zentravo {
+
 extern ClientState mglclient;
 extern ClientEvents mglevents;
 
@@ -60,3 +62,5 @@ void kvcLogClose();
 void kvcLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The same without the flush, for the few lines that are not flushed.
 void kvcLogNoFlush(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace zentravo

@@ -9,6 +9,8 @@
 
 #include "state/client.h"
 
+namespace zentravo {
+
 namespace {
 
 // The record's logFile word is a 32-bit address: the stream's holder lives in the arena.
@@ -72,3 +74,5 @@ void kvcLogNoFlush(const char* format, ...) {
     writeLine(false, format, args);
     va_end(args);
 }
+
+}  // namespace zentravo

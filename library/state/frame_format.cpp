@@ -7,6 +7,8 @@
 
 #include "state/client.h"
 
+namespace zentravo {
+
 bool chooseFrameFourcc(int32_t depth, uint32_t formatFlags, uint32_t* fourcc) {
     const bool bit0 = formatFlags & 1u;
     const bool bit1 = formatFlags & 2u;
@@ -89,3 +91,5 @@ Viewport shownViewport(Viewport v, int32_t width, int32_t height) {
     s.y2 = std::clamp(v.y2, s.y1, height - 1);
     return s;
 }
+
+}  // namespace zentravo

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace zentravo {
+
 // frameFourcc for a depth and the two low bits of the format flags. False for a depth the
 // library does not take (only 8, 15, 16, 24 and 32); a supported depth may still give no
 // format (0), which no blitter takes.
@@ -38,3 +40,5 @@ Viewport shownViewport(Viewport viewport, int32_t width, int32_t height);
 
 // The viewport globals, read whole.
 Viewport currentViewport();
+
+}  // namespace zentravo

@@ -4,6 +4,8 @@
 
 #include <platform/dos.h>
 
+namespace zentravo {
+
 class MutexHold {
   public:
     // Requests the mutex without a time limit. A null handle or a request that fails (the
@@ -29,3 +31,5 @@ class MutexHold {
     HMTX mutex_;
     bool held_ = false;
 };
+
+}  // namespace zentravo

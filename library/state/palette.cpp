@@ -7,6 +7,8 @@
 
 #include "state/client.h"
 
+namespace zentravo {
+
 namespace {
 
 static_assert(std::endian::native == std::endian::little, "entries are copied out as bytes");
@@ -50,3 +52,5 @@ void clearPalette() {
 bool takePaletteChange() {
     return std::atomic_ref<uint32_t>(mglclient.paletteChanged).exchange(0) != 0;
 }
+
+}  // namespace zentravo

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace zentravo {
+
 inline constexpr size_t kPaletteBytes = 256 * 4;
 
 // Sets entry index to the colour (the spare byte stays 0); false for an index outside 0..255.
@@ -27,3 +29,5 @@ void clearPalette();
 // is read and cleared in one step before the palette is copied, so a change the game makes
 // after this step raises the flag again and goes out with the next present.
 bool takePaletteChange();
+
+}  // namespace zentravo

@@ -6,6 +6,8 @@
 #include "state/client.h"
 #include "state/palette.h"
 
+namespace zentravo {
+
 namespace {
 
 // The DIVE instance the frame's palette is realised on, 0 while none: a new instance (a new
@@ -27,3 +29,5 @@ void realiseFramePalette(bool changed) {
         realisedOn = 0;
     }
 }
+
+}  // namespace zentravo

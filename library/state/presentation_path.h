@@ -6,6 +6,8 @@
 #include <platform/os2def.h>
 #include <platform/pm.h>
 
+namespace zentravo {
+
 struct PresentationPath {
     // Registers the frame buffer with the path (DIVE's image buffer). 0 on success, else the
     // path's error code after it has let go of what it had opened (DIVE is closed).
@@ -34,3 +36,5 @@ const PresentationPath& windowPath();
 // The path that presents now: the full-screen server while its session is in front, else the
 // window's path.
 const PresentationPath& activePath();
+
+}  // namespace zentravo

@@ -9,6 +9,8 @@
 #include "state/client.h"
 #include "state/frame_format.h"
 
+namespace zentravo {
+
 namespace {
 
 // The arena blocks of the sessions.
@@ -82,3 +84,5 @@ void releaseEndedSession() {
     for (void* block : sessionBlocks.ended) DosFreeMem(block);
     sessionBlocks.ended.clear();
 }
+
+}  // namespace zentravo

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace zentravo {
+
 // A gettable shared block of bytes, zeroed; null when it cannot be had.
 void* allocateShared(uint32_t bytes);
 // The frame buffer for width x height pixels of depth bits; null when the size cannot be had.
@@ -21,3 +23,5 @@ void storeSessionTexts(const char* className, const char* windowTitle, const int
 void retireSessionBuffers();
 void rememberSessionBuffers();
 void releaseEndedSession();
+
+}  // namespace zentravo

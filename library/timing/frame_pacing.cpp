@@ -10,6 +10,8 @@
 #include "timing/timing.h"
 #include "zentravo.h"
 
+namespace zentravo {
+
 namespace {
 
 // While waiting for a tick, how often to look whether Timer0 mode has ended (the device failed
@@ -28,7 +30,7 @@ bool paced() {
 
 }  // namespace
 
-extern "C" void KVC_blockUntilFrameReady(void) {
+extern "C" KVC_API void KVC_blockUntilFrameReady(void) {
     while (timer0Mode()) {
         if (!paced()) return;
         if (DosWaitEventSem(sharedLoad(mglclient.frameSem), kTickRecheckMs) != ERROR_TIMEOUT)
@@ -39,7 +41,7 @@ extern "C" void KVC_blockUntilFrameReady(void) {
         if (frameClock.sleep(1) == ERROR_INTERRUPT) return;
 }
 
-extern "C" int32_t KVC_shouldSkipFrame(void) {
+extern "C" KVC_API int32_t KVC_shouldSkipFrame(void) {
     int32_t due = sharedLoad(mglclient.framesDue);
     if (!timer0Mode()) {
         due = paced() && msPastDeadline(millisecondCount()) > 0 ? 1 : 0;
@@ -51,7 +53,7 @@ extern "C" int32_t KVC_shouldSkipFrame(void) {
     return due != 0 ? 1 : 0;
 }
 
-extern "C" void KVC_advanceFrame(int32_t skipped) {
+extern "C" KVC_API void KVC_advanceFrame(int32_t skipped) {
     keyDefinitionPlaybackStep();
 
     bool timer0 = timer0Mode();
@@ -72,14 +74,16 @@ extern "C" void KVC_advanceFrame(int32_t skipped) {
     sharedStore(mglclient.framesDue, due);
 }
 
-extern "C" void KVC_setMaxFrameSkip(int32_t maxSkip) {
+extern "C" KVC_API void KVC_setMaxFrameSkip(int32_t maxSkip) {
     kvcLog("Max frame skip set to %d.\n", maxSkip);
     sharedStore(mglclient.maxFrameSkip, maxSkip);
     sharedStore(mglclient.skippedFrames, 0);
     sharedStore(mglclient.framesDue, 0);
 }
 
-extern "C" void KVC_resetSkipParams(void) {
+extern "C" KVC_API void KVC_resetSkipParams(void) {
     sharedStore(mglclient.skippedFrames, 0);
     sharedStore(mglclient.framesDue, 0);
 }
+
+}  // namespace zentravo

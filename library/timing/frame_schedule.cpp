@@ -4,6 +4,8 @@
 
 #include "timing/timing.h"
 
+namespace zentravo {
+
 FrameSchedule frameSchedule;
 
 namespace {
@@ -53,3 +55,5 @@ void advanceSchedule() {
         frameSchedule.carriedMs -= whole;
     }
 }
+
+}  // namespace zentravo

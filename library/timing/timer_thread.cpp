@@ -10,6 +10,8 @@
 #include "timing/timing.h"
 #include "zentravo.h"
 
+namespace zentravo {
+
 namespace {
 
 constexpr ULONG kTimerCategory = 0x80;
@@ -88,7 +90,7 @@ void endTimerThread() {
     DosWaitThread(&timer, DCWW_WAIT);
 }
 
-void TimerThread(ULONG) {
+void timerThread(ULONG) {
     const TID self = DosQueryThreadId();
     DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, 0);
     bool usable = DosWaitEventSem(sharedLoad(mglclient.tickSem), SEM_INDEFINITE_WAIT) == NO_ERROR;
@@ -116,3 +118,5 @@ void TimerThread(ULONG) {
     kvcLog("Timing thread exitting.\n");
     DosReleaseMutexSem(sharedLoad(mglclient.timingMutex));
 }
+
+}  // namespace zentravo

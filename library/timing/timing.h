@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace zentravo {
+
 // The sleeping schedule (DosSleep mode), kept by the client's thread.
 struct FrameSchedule {
     uint32_t periodStart = 0;  // when the current frame period began (frame clock, ms)
@@ -41,9 +43,11 @@ int32_t msPastDeadline(uint32_t now);
 void advanceSchedule();
 
 // The timer thread: one tick on frameSem per frame period while Timer0 mode has a rate.
-void TimerThread(ULONG);
+void timerThread(ULONG);
 // Asks the running timer thread to end: it ends at its next look, whatever rate the client
 // sets after this (a client's last KVC_setFrameRate may come while its window is closing).
 void askTimerThreadToEnd();
 // Shutdown's end of the timer thread: asks it to end and waits until it has.
 void endTimerThread();
+
+}  // namespace zentravo

@@ -7,6 +7,8 @@
 #include "timing/timing.h"
 #include "zentravo.h"
 
+namespace zentravo {
+
 namespace {
 
 constexpr ULONG kTimerStack = 8192;
@@ -27,7 +29,7 @@ void openTimerDevice() {
 
 }  // namespace
 
-extern "C" void KVC_setTimingMode(int32_t mode) {
+extern "C" KVC_API void KVC_setTimingMode(int32_t mode) {
     // The mutex is held to the end, also while the thread is started and its id stored, so
     // the thread cannot end and clear timerTid before that id is in place.
     DosRequestMutexSem(sharedLoad(mglclient.timingMutex), SEM_INDEFINITE_WAIT);
@@ -51,7 +53,7 @@ extern "C" void KVC_setTimingMode(int32_t mode) {
             frameSchedule.periodStart = millisecondCount();
     } else {
         TID tid = 0;
-        if (DosCreateThread(&tid, TimerThread, 0, CREATE_READY | STACK_COMMITTED, kTimerStack) ==
+        if (DosCreateThread(&tid, timerThread, 0, CREATE_READY | STACK_COMMITTED, kTimerStack) ==
             NO_ERROR) {
             sharedStore(mglclient.timerTid, tid);
             kvcLog("Launching timing thread (#%ld).\n", static_cast<long>(tid));
@@ -60,7 +62,7 @@ extern "C" void KVC_setTimingMode(int32_t mode) {
     DosReleaseMutexSem(sharedLoad(mglclient.timingMutex));
 }
 
-extern "C" void KVC_setFrameRate(int32_t fps) {
+extern "C" KVC_API void KVC_setFrameRate(int32_t fps) {
     sharedStore(mglclient.frameRate, fps);
     sharedStore(mglclient.skippedFrames, 0);
     sharedStore(mglclient.framesDue, 0);
@@ -68,3 +70,5 @@ extern "C" void KVC_setFrameRate(int32_t fps) {
     rebaseSchedule(fps);
     DosPostEventSem(sharedLoad(mglclient.tickSem));
 }
+
+}  // namespace zentravo

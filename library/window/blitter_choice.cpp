@@ -11,6 +11,8 @@
 #include "blitters/regions.h"
 #include "state/client.h"
 
+namespace zentravo {
+
 namespace {
 
 // What DIVE's capabilities said and what setupBlitter chose from them.
@@ -24,7 +26,7 @@ BlitterChoiceState choiceState;
 
 }  // namespace
 
-ULONG ReportDIVECaps(ULONG buffer) {
+ULONG reportDiveCaps(ULONG buffer) {
     FOURCC formats[512 / sizeof(FOURCC)] = {};
     DIVE_CAPS caps{};
     caps.ulStructLen = 56;
@@ -106,3 +108,5 @@ const BlitterChoice& chosenBlitter() {
 void chooseBlitter(const BlitterChoice& choice) {
     choiceState.chosen = choice;
 }
+
+}  // namespace zentravo

@@ -7,6 +7,8 @@
 
 #include "blitters/blit_context.h"
 
+namespace zentravo {
+
 // The kept choice. Written and read on the display thread.
 struct BlitterChoice {
     enum class Path { none, dive, direct };
@@ -17,9 +19,9 @@ struct BlitterChoice {
 // Queries DIVE's capabilities for buffer (always the screen, 0), logs them, fills the record's
 // screen fields and directAccess, allocates linebuffer and notes the frame formats DIVE takes.
 // The result is DiveQueryCaps's.
-ULONG ReportDIVECaps(ULONG buffer);
+ULONG reportDiveCaps(ULONG buffer);
 
-// Whether DIVE's own blitter takes frames of this format, as the last ReportDIVECaps found.
+// Whether DIVE's own blitter takes frames of this format, as the last reportDiveCaps found.
 bool diveTakesFrameFormat(FOURCC format);
 
 // Chooses how frames of frameFourcc reach a screen of screenFourcc: 0 when a path was chosen,
@@ -30,3 +32,5 @@ LONG setupBlitter();
 const BlitterChoice& chosenBlitter();
 // Sets the choice directly, for whoever draws without the set-up (tests, benchmarks).
 void chooseBlitter(const BlitterChoice& choice);
+
+}  // namespace zentravo

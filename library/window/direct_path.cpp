@@ -18,6 +18,8 @@
 #include "window/window.h"
 #include "window/window_paths.h"
 
+namespace zentravo {
+
 namespace {
 
 // Nothing to register: the blitters read the frame buffer where it is.
@@ -65,7 +67,7 @@ bool buildRegions(LONG n, const POINTL& at, const SWP& pos) {
         g.srcY2 = static_cast<uint16_t>(g.srcY1 + g.height * yr - 1);
         // A region without maps draws nothing.
         if (allocateOffsetMaps(g))
-            RemapOffsets(i);
+            remapOffsets(i);
         else
             g.width = g.height = 0;
     }
@@ -94,3 +96,5 @@ void presentDirect() {
 // The regions describe the frame and the region: both off means none is valid.
 const PresentationPath kDirectPath{attachDirect,  discardRegions, buildRegions,
                                    presentDirect, repaintDirect,  discardRegions};
+
+}  // namespace zentravo

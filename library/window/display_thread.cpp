@@ -10,6 +10,8 @@
 #include "timing/timing.h"
 #include "window/window.h"
 
+namespace zentravo {
+
 namespace {
 
 // The display thread's start-up handshake and its message queue.
@@ -29,7 +31,7 @@ void startUp(HAB* hab, HMQ* hmq) {
         kvcLog("Could not initialize PM for the window.\n");
         return;
     }
-    WinRegisterClass(*hab, mglclient.className, ZentravoPM, CS_SIZEREDRAW | CS_MOVENOTIFY, 0);
+    WinRegisterClass(*hab, mglclient.className, windowProcedure, CS_SIZEREDRAW | CS_MOVENOTIFY, 0);
     HWND client = 0;
     const HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_ANIMATE, &flags, mglclient.className,
                                           mglclient.windowTitle, 0, 0, 1, &client);
@@ -68,7 +70,7 @@ void closeSemaphores() {
 void tearDown(HAB hab, HMQ hmq) {
     displayThread.loopQueue.store(0);
     // A loop ended without the close (KVC_shutdown) still takes the frame back from the server.
-    Kavrith_closeForShutdown();
+    closeLinkForShutdown();
     sharedStore(mglclient.presentReady, 0);
     const HDIVE dive = sharedLoad(mglclient.hDive);
     if (dive) {
@@ -114,7 +116,7 @@ ULONG frameCreationFlags(ULONG frameFlags) {
     return flags;
 }
 
-void PMThread(ULONG) {
+void windowThread(ULONG) {
     DosWaitEventSem(displayThread.goSem, SEM_INDEFINITE_WAIT);
     HAB hab = 0;
     HMQ hmq = 0;
@@ -167,3 +169,5 @@ bool displayThreadEnded() {
 HMQ displayQueue() {
     return displayThread.loopQueue.load();
 }
+
+}  // namespace zentravo

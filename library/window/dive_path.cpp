@@ -13,6 +13,8 @@
 #include "window/window.h"
 #include "window/window_paths.h"
 
+namespace zentravo {
+
 namespace {
 
 // DIVE takes at most this many visible rectangles.
@@ -110,3 +112,5 @@ void detachDive() {
 
 const PresentationPath kDivePath{attachDive,  diveOff,     setUpDive,
                                  presentDive, repaintDive, detachDive};
+
+}  // namespace zentravo

@@ -4,6 +4,8 @@
 #include "window/blitter_choice.h"
 #include "window/window_paths.h"
 
+namespace zentravo {
+
 const PresentationPath& windowPath() {
     return chosenBlitter().path == BlitterChoice::Path::dive ? kDivePath : kDirectPath;
 }
@@ -11,3 +13,5 @@ const PresentationPath& windowPath() {
 const PresentationPath& activePath() {
     return sharedLoad(mglclient.fullScreenActive) ? kFullScreenPath : windowPath();
 }
+
+}  // namespace zentravo

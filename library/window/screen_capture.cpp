@@ -15,6 +15,8 @@
 #include "state/palette.h"
 #include "window/window.h"
 
+namespace zentravo {
+
 namespace {
 
 // Converts count frame pixels from src into blue, green, red bytes at out.
@@ -170,3 +172,5 @@ std::optional<MRESULT> captureToClipboard() {
     DevCloseDC(dc);
     return std::nullopt;
 }
+
+}  // namespace zentravo

@@ -10,6 +10,8 @@
 #include "window/session_lifecycle.h"
 #include "window/window.h"
 
+namespace zentravo {
+
 void waitForDisplayThread(bool quit) {
     TID tid = sharedLoad(mglclient.pmTid);
     if (!tid || displayThreadEnded()) return;
@@ -36,14 +38,16 @@ void finishSession() {
     std::memset(static_cast<void*>(&mglclient), 0, sizeof(mglclient));
 }
 
-extern "C" int32_t KVC_shutdown(void) {
+extern "C" KVC_API int32_t KVC_shutdown(void) {
     waitForDisplayThread(true);
     finishSession();
     return 0;
 }
 
-extern "C" int32_t KVC_waitForShutdown(void) {
+extern "C" KVC_API int32_t KVC_waitForShutdown(void) {
     waitForDisplayThread(false);
     finishSession();
     return 0;
 }
+
+}  // namespace zentravo

@@ -12,6 +12,8 @@
 #include "window/blitter_choice.h"
 #include "window/window.h"
 
+namespace zentravo {
+
 namespace {
 
 // Everything from suspending presentation to registering the new buffer runs with
@@ -62,8 +64,8 @@ int32_t swapFrameBufferLocked(int32_t width, int32_t height, int32_t depth, uint
 
 }  // namespace
 
-extern "C" int32_t KVC_reinit(int32_t width, int32_t height, int32_t depth, uint32_t formatFlags,
-                              int32_t customModes, int32_t joystick) {
+extern "C" KVC_API int32_t KVC_reinit(int32_t width, int32_t height, int32_t depth,
+                                      uint32_t formatFlags, int32_t customModes, int32_t joystick) {
     mglclient.customModes = customModes;
     if (joystick && !sharedLoad(joystickDriver.device))
         openJoystickDriver();
@@ -87,10 +89,12 @@ extern "C" int32_t KVC_reinit(int32_t width, int32_t height, int32_t depth, uint
     kvcLog("DIVE settings were changed.\n");
     if (sharedLoad(sessionFlags.serverUp)) {
         if (sharedLoad(mglclient.fullScreenActive))
-            Kavrith_reselectMode();
+            reselectServerMode();
         else
             sharedStore(mglclient.reselectPending, 1);
     }
     sharedStore(mglclient.presentSuspended, 0);
     return 0;
 }
+
+}  // namespace zentravo

@@ -13,6 +13,8 @@
 #include "window/session_lifecycle.h"
 #include "window/window.h"
 
+namespace zentravo {
+
 namespace {
 
 constexpr ULONG kDisplayThreadStack = 32768;
@@ -28,15 +30,15 @@ void endEarlierSession() {
 
 }  // namespace
 
-extern "C" ClientState* KVC_clientState(void) {
+extern "C" KVC_API ClientState* KVC_clientState(void) {
     return &mglclient;
 }
 
-extern "C" int32_t KVC_init(int32_t width, int32_t height, int32_t depth, uint32_t formatFlags,
-                            int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                            const ClientEvents* events, const char* className,
-                            const char* windowTitle, const int32_t* modeList, uint32_t frameFlags,
-                            int32_t customModes, int32_t joystick) {
+extern "C" KVC_API int32_t KVC_init(int32_t width, int32_t height, int32_t depth,
+                                    uint32_t formatFlags, int32_t x1, int32_t y1, int32_t x2,
+                                    int32_t y2, const ClientEvents* events, const char* className,
+                                    const char* windowTitle, const int32_t* modeList,
+                                    uint32_t frameFlags, int32_t customModes, int32_t joystick) {
     endEarlierSession();
     std::memset(static_cast<void*>(&mglclient), 0, sizeof(mglclient));
     clearPalette();
@@ -67,7 +69,7 @@ extern "C" int32_t KVC_init(int32_t width, int32_t height, int32_t depth, uint32
     if (!chooseFrameFourcc(depth, formatFlags, &fourcc)) return 1;
     mglclient.frameFourcc = fourcc;
 
-    ReportDIVECaps(0);
+    reportDiveCaps(0);
     kvcLog("Request to initialize video mode to %d x %d %dbpp.\n", width, height, depth);
     mglclient.frameWidth = width;
     mglclient.frameHeight = height;
@@ -92,7 +94,7 @@ extern "C" int32_t KVC_init(int32_t width, int32_t height, int32_t depth, uint32
     sharedStore(mglclient.presentSuspended, 1);
     TID tid = 0;
     if (!prepareDisplayThread() ||
-        DosCreateThread(&tid, PMThread, 0, CREATE_READY, kDisplayThreadStack) != NO_ERROR) {
+        DosCreateThread(&tid, windowThread, 0, CREATE_READY, kDisplayThreadStack) != NO_ERROR) {
         kvcLog("Could not start the PM thread.\n");
         return 4;
     }
@@ -106,3 +108,5 @@ extern "C" int32_t KVC_init(int32_t width, int32_t height, int32_t depth, uint32
     if (joystick) openJoystickDriver();
     return 0;
 }
+
+}  // namespace zentravo

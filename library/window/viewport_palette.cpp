@@ -6,7 +6,10 @@
 #include "state/frame_format.h"
 #include "state/palette.h"
 
-extern "C" void KVC_setViewPort(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t force) {
+namespace zentravo {
+
+extern "C" KVC_API void KVC_setViewPort(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                        int32_t force) {
     const Viewport old = currentViewport();
     // Any 32-bit corners are taken: their differences are formed in 64 bits.
     const auto span = [](int32_t from, int32_t to) { return int64_t{to} - int64_t{from}; };
@@ -27,7 +30,7 @@ extern "C" void KVC_setViewPort(int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
     if (now.x2 - now.x1 >= sharedLoad(mglclient.fsWidth) ||
         now.y2 - now.y1 >= sharedLoad(mglclient.fsHeight) || force) {
         if (sharedLoad(mglclient.fullScreenActive))
-            Kavrith_reselectMode();
+            reselectServerMode();
         else
             sharedStore(mglclient.reselectPending, 1);
     }
@@ -36,7 +39,7 @@ extern "C" void KVC_setViewPort(int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
 // The palette is the library's own (session/palette.h): the game's thread never writes the
 // server's request record. The flag is raised after the entry is stored, so whoever takes the
 // flag finds the entry.
-extern "C" void KVC_setColor(int32_t index, int32_t red, int32_t green, int32_t blue) {
+extern "C" KVC_API void KVC_setColor(int32_t index, int32_t red, int32_t green, int32_t blue) {
     if (!mglclient.packet) return;  // no session
     if (!setPaletteEntry(index, static_cast<uint8_t>(red), static_cast<uint8_t>(green),
                          static_cast<uint8_t>(blue)))
@@ -44,10 +47,12 @@ extern "C" void KVC_setColor(int32_t index, int32_t red, int32_t green, int32_t 
     sharedStore(mglclient.paletteChanged, 1);
 }
 
-extern "C" void KVC_getColor(int32_t index, int32_t* red, int32_t* green, int32_t* blue) {
+extern "C" KVC_API void KVC_getColor(int32_t index, int32_t* red, int32_t* green, int32_t* blue) {
     uint32_t entry = 0;
     if (!mglclient.packet || !paletteEntry(index, &entry)) return;
     if (red) *red = static_cast<int32_t>(entry >> 16 & 0xFF);
     if (green) *green = static_cast<int32_t>(entry >> 8 & 0xFF);
     if (blue) *blue = static_cast<int32_t>(entry & 0xFF);
 }
+
+}  // namespace zentravo

@@ -13,6 +13,8 @@
 #include "state/presentation_path.h"
 #include "window/window.h"
 
+namespace zentravo {
+
 VisibleRects visibleRects;
 
 namespace {
@@ -123,3 +125,5 @@ std::optional<MRESULT> visibleRegionEnabled(HWND hwnd) {
     }
     return std::nullopt;
 }
+
+}  // namespace zentravo

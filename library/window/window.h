@@ -5,12 +5,14 @@
 
 #include <optional>
 
+namespace zentravo {
+
 // The display thread: creates the window, runs its message loop and, when the loop ends,
 // tears down DIVE, the window, the timer thread, the semaphores and the log.
-void PMThread(ULONG);
+void windowThread(ULONG);
 
 // The client window's procedure.
-MRESULT ZentravoPM(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT windowProcedure(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Frame-creation flags for the frame-decoration bits given to KVC_init.
 ULONG frameCreationFlags(ULONG frameFlags);
@@ -50,3 +52,5 @@ HMQ displayQueue();
 bool prepareDisplayThread();
 // The display thread has run to its end (it touches nothing of the session any more).
 bool displayThreadEnded();
+
+}  // namespace zentravo

@@ -3,5 +3,9 @@
 
 #include "state/presentation_path.h"
 
+namespace zentravo {
+
 extern const PresentationPath kDivePath;
 extern const PresentationPath kDirectPath;
+
+}  // namespace zentravo

@@ -14,6 +14,8 @@
 #include "state/presentation_path.h"
 #include "window/window.h"
 
+namespace zentravo {
+
 namespace {
 
 constexpr ULONG kInitialRects = 100;
@@ -67,7 +69,7 @@ std::optional<MRESULT> close(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     WinSendMsg(hwnd, WM_VRNDISABLED, nullptr, nullptr);
     closeJoystickDriver();
     if (mglevents.windowClose) mglevents.windowClose(hwnd);
-    Kavrith_closeForShutdown();
+    closeLinkForShutdown();
     sharedStore(sessionFlags.windowClosing, 0);
     return std::nullopt;
 }
@@ -94,7 +96,7 @@ std::optional<MRESULT> branch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_PRESENT:
             return present();
         case WM_TOGGLE_FULLSCREEN:
-            Kavrith_toggleFullScreen();
+            toggleFullScreen();
             return std::nullopt;
         case WM_SET_SCALE:
             return setScale(mp1, mp2);
@@ -111,9 +113,11 @@ std::optional<MRESULT> branch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-MRESULT ZentravoPM(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT windowProcedure(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (const std::optional<MRESULT> answer = branch(hwnd, msg, mp1, mp2)) return *answer;
     // Default processing: the client's windowProc when it has one, else PM's default.
     if (mglevents.windowProc) return mglevents.windowProc(hwnd, msg, mp1, mp2);
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
+
+}  // namespace zentravo

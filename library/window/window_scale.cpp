@@ -5,6 +5,8 @@
 #include "state/frame_format.h"
 #include "window/window.h"
 
+namespace zentravo {
+
 std::optional<MRESULT> sizeChanged(MPARAM mp2) {
     const int32_t w = SHORT1FROMMP(mp2);
     const int32_t h = SHORT2FROMMP(mp2);
@@ -56,3 +58,5 @@ std::optional<MRESULT> setScale(MPARAM mp1, MPARAM mp2) {
     WinPostMsg(client, WM_VRNENABLED, nullptr, nullptr);
     return std::nullopt;
 }
+
+}  // namespace zentravo

@@ -28,6 +28,8 @@
 #include "blitters/offset_maps.h"
 #include "blitters/regions.h"
 
+using namespace zentravo;
+
 namespace blittest {
 
 // Test programs that need the arena run on a machine of their own, without a display.

@@ -7,6 +7,8 @@
 #include <set>
 #include <utility>
 
+using namespace zentravo;
+
 namespace {
 
 ULONG bitsOf(FOURCC f) {

@@ -1,5 +1,5 @@
 // Fuzz target for the direct path: an arbitrary viewport, frame and screen size, window position
-// and visible rectangles go through the region set-up (the viewport's clamping, RemapOffsets)
+// and visible rectangles go through the region set-up (the viewport's clamping, remapOffsets)
 // and one present with a blitter of the table. The frame and the screen lie between
 // inaccessible pages, so a read or write past either faults, and no screen pixel outside the
 // clipped regions may change. The machine's desktop is an 8-bit one, so the blits of colour
@@ -27,6 +27,8 @@
 #include "window/blitter_choice.h"
 #include "window/window.h"
 #include "window/window_paths.h"
+
+using namespace zentravo;
 
 namespace {
 
@@ -62,7 +64,7 @@ int bytesOf(ULONG bits) {
 }
 
 // Every screen pixel a region may write: its clipped rectangle (on 16-bit screens the one it
-// had before RemapOffsets aligned it to pixel pairs, widened to whole pairs).
+// had before remapOffsets aligned it to pixel pairs, widened to whole pairs).
 std::vector<uint8_t> writablePixels(int32_t pitch, int32_t height, int32_t frameWidth,
                                     int32_t frameHeight, bool pairs) {
     std::vector<uint8_t> mask(static_cast<size_t>(pitch) * height, 0);

@@ -14,6 +14,8 @@
 #include "state/client.h"
 #include "state/palette.h"
 
+using namespace zentravo;
+
 using namespace blittest;
 
 namespace {
@@ -37,7 +39,7 @@ void shownPalette(HDIVE dive, uint32_t (&colours)[256]) {
 }
 
 // A scene in the arena installed in mglclient, regions (one entry with maps built by
-// RemapOffsets) and linebuffer; all cleared again afterwards. With a DIVE instance an 8-bit
+// remapOffsets) and linebuffer; all cleared again afterwards. With a DIVE instance an 8-bit
 // screen shows the desktop's palette.
 class SessionScene {
   public:
@@ -71,7 +73,7 @@ class SessionScene {
         EXPECT_TRUE(allocateOffsetMaps(entry));
         blitRegions.entries = &entry;
         blitRegions.allocated = blitRegions.valid = 1;
-        RemapOffsets(0);
+        remapOffsets(0);
     }
     ~SessionScene() {
         freeOffsetMaps(entry);

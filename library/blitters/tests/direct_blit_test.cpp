@@ -12,6 +12,8 @@
 #include "blitters/row_kernels.h"
 #include "reference_model.h"
 
+using namespace zentravo;
+
 using namespace blittest;
 
 namespace {

@@ -1,4 +1,4 @@
-// RemapOffsets: the worked values, the entries it leaves alone, clipping at the screen's
+// remapOffsets: the worked values, the entries it leaves alone, clipping at the screen's
 // edges, and a sweep of ratios against the closed form of which frame pixel each screen pixel
 // shows, for the plain and the pixel-pair form.
 #include <algorithm>
@@ -10,6 +10,8 @@
 #include "blitters/map_checks.h"
 #include "blitters/pair_steps.h"
 #include "state/client.h"
+
+using namespace zentravo;
 
 using namespace blittest;
 
@@ -41,7 +43,7 @@ class MapScene {
         EXPECT_TRUE(allocateOffsetMaps(region));
         blitRegions.entries = &region;
         blitRegions.allocated = blitRegions.valid = 1;
-        RemapOffsets(0);
+        remapOffsets(0);
         return region;
     }
     std::vector<int32_t> xs(int n) const {
@@ -66,7 +68,7 @@ BlitRegion rect(int dstX, int dstY, int w, int h, int sx1, int sx2, int sy1, int
 
 constexpr uint32_t kNextNext = PAIR_FIRST_NEXT | PAIR_SECOND_NEXT;
 
-TEST(RemapOffsets, WorkedValuesOfThePairForm) {
+TEST(remapOffsets, WorkedValuesOfThePairForm) {
     MapScene scene(16, 640, 480, 640, 480);
     const BlitRegion& even = scene.build(rect(10, 0, 8, 1, 0, 7, 0, 0));
     EXPECT_EQ(scene.pairFlags(),
@@ -83,7 +85,7 @@ TEST(RemapOffsets, WorkedValuesOfThePairForm) {
     EXPECT_EQ(6u, pairMap(odd)[0].flags);
 }
 
-TEST(RemapOffsets, WorkedValuesOfThePlainForm) {
+TEST(remapOffsets, WorkedValuesOfThePlainForm) {
     MapScene scene(32, 640, 480, 640, 480);
     scene.build(rect(0, 0, 3, 4, 0, 5, 0, 3));  // xRatio 2, yRatio 1
     EXPECT_EQ(scene.xs(3), (std::vector<int32_t>{2, 2, 1}));
@@ -93,7 +95,7 @@ TEST(RemapOffsets, WorkedValuesOfThePlainForm) {
 }
 
 // An entry without width, height or maps is left exactly as it was.
-TEST(RemapOffsets, LeavesEmptyEntriesAlone) {
+TEST(remapOffsets, LeavesEmptyEntriesAlone) {
     MapScene scene(16, 640, 480, 640, 480);
     for (const auto& [w, h, dropMap] :
          {std::tuple{0, 4, 0}, std::tuple{5, 0, 0}, std::tuple{5, 4, 1}, std::tuple{5, 4, 2}}) {
@@ -106,7 +108,7 @@ TEST(RemapOffsets, LeavesEmptyEntriesAlone) {
         if (dropMap == 2) entry.yOffsetMap = nullptr;
         blitRegions.entries = &entry;
         blitRegions.allocated = 1;
-        RemapOffsets(0);
+        remapOffsets(0);
         EXPECT_EQ(7, entry.dstX);
         EXPECT_EQ(w, entry.width);
         EXPECT_TRUE(std::all_of(r.xOffsetMap.get(), r.xOffsetMap + w * 2 + 2,
@@ -119,7 +121,7 @@ TEST(RemapOffsets, LeavesEmptyEntriesAlone) {
 
 // Left of the screen: the maps start at srcX1 + trunc(-dstX * ratio), the pair form without
 // any alignment. At the right edge the span ends at srcX1 + trunc((pitch - dstX) * ratio).
-TEST(RemapOffsets, ClipsAtTheScreenEdges) {
+TEST(remapOffsets, ClipsAtTheScreenEdges) {
     {
         MapScene scene(16, 64, 48, 640, 480);
         const BlitRegion& r = scene.build(rect(-3, 0, 10, 1, 0, 19, 0, 0));
@@ -139,7 +141,7 @@ TEST(RemapOffsets, ClipsAtTheScreenEdges) {
 
 // Magnification on a 16-bit screen never skips; with a ratio of 2 or more every pixel after a
 // row's first is a skip.
-TEST(RemapOffsets, PairFlagsFollowTheRatio) {
+TEST(remapOffsets, PairFlagsFollowTheRatio) {
     MapScene scene(16, 640, 480, 640, 480);
     for (const int srcWidth : {3, 7, 13, 19}) {
         scene.build(rect(0, 0, 20, 1, 0, srcWidth - 1, 0, 0));
@@ -159,7 +161,7 @@ TEST(RemapOffsets, PairFlagsFollowTheRatio) {
 // Screen pixel k of a row shows frame pixel min(trunc(k * num / den), span) past the first:
 // the plain maps' running sums and the pair map's steps, over many ratios, starts and widths,
 // each screen pixel of the rectangle exactly once, and never a frame pixel past the span.
-TEST(RemapOffsets, SweepMatchesTheClosedForm) {
+TEST(remapOffsets, SweepMatchesTheClosedForm) {
     for (const uint32_t bits : {32u, 16u}) {
         MapScene scene(bits, 640, 480, 640, 480);
         for (int width = 1; width <= 23; ++width)

@@ -11,6 +11,8 @@
 #include "blit_test_support.h"
 #include "reference_model.h"
 
+using namespace zentravo;
+
 using namespace blittest;
 using blit::InstructionSet;
 using blit::RowKernels;

@@ -12,6 +12,8 @@
 #include "device_input/pm_keys.h"
 #include "zentravo.h"
 
+using namespace zentravo;
+
 namespace {
 
 const std::string machineChosen = testing_support::useOwnMachine("key-table");
@@ -149,7 +151,7 @@ TEST(KeyTable, EveryScanCodeHasItsName) {
     for (int scan = 0; scan < 111; ++scan) {
         SCOPED_TRACE(scan);
         EXPECT_STREQ(KVC_getKeyName(scan), kNames[scan]);
-        EXPECT_STREQ(PMkeys[scan].keyName, kNames[scan]);
+        EXPECT_STREQ(pmKeys[scan].keyName, kNames[scan]);
     }
 }
 
@@ -159,7 +161,7 @@ TEST(KeyTable, EveryScanCodeHasItsMglCode) {
     for (int scan = 0; scan < 111; ++scan) {
         SCOPED_TRACE(scan);
         EXPECT_EQ(KVC_PMkeyToMGLKeycode(scan), codes[scan]);
-        EXPECT_EQ(PMkeys[scan].mglKey, codes[scan]);
+        EXPECT_EQ(pmKeys[scan].mglKey, codes[scan]);
         if (KVC_PMkeyToMGLKeycode(scan) != scan) ++differing;
     }
     EXPECT_EQ(differing, 25);
@@ -226,7 +228,7 @@ TEST(KeyTable, ArgumentsOutsideTheTableGetTheInvalidEntry) {
 
 TEST(KeyTable, NamesAreStableLibraryText) {
     // The same pointer every time: the client may keep it.
-    for (int scan = 0; scan < 111; ++scan) EXPECT_EQ(KVC_getKeyName(scan), PMkeys[scan].keyName);
+    for (int scan = 0; scan < 111; ++scan) EXPECT_EQ(KVC_getKeyName(scan), pmKeys[scan].keyName);
 }
 
 }  // namespace

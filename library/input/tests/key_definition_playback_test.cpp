@@ -14,6 +14,8 @@
 #include "input/key_definitions.h"
 #include "state/client.h"
 
+using namespace zentravo;
+
 namespace {
 
 const std::string machineChosen = testing_support::useOwnMachine("keydef-playback");

@@ -23,6 +23,8 @@
 #include "input/tests/log_folder.h"
 #include "state/client.h"
 
+using namespace zentravo;
+
 // Steps print as op:arg in failure messages.
 void PrintTo(const KeyDefStep& step, std::ostream* out) {
     *out << int(step.op) << ':' << int(step.arg);

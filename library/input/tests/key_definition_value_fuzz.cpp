@@ -6,6 +6,8 @@
 
 #include "input/key_definition_value.h"
 
+using namespace zentravo;
+
 namespace {
 
 void check(bool ok) {

@@ -16,6 +16,8 @@
 #include "process_usage.h"
 #include "state/client.h"
 
+using namespace zentravo;
+
 namespace {
 
 const std::string machineChosen = testing_support::useOwnMachine("key-dialogs-load");

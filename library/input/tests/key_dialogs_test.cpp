@@ -20,6 +20,8 @@
 #include "input/tests/log_folder.h"
 #include "state/client.h"
 
+using namespace zentravo;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -10,6 +10,8 @@
 
 #include "state/client.h"
 
+using namespace zentravo;
+
 namespace input_test {
 
 // Makes /tmp/<name>-XXXXXX, moves into it and opens the log there; *before keeps where the suite

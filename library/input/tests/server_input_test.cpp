@@ -17,6 +17,8 @@
 #include "kavrith/protocol.h"
 #include "state/client.h"
 
+using namespace zentravo;
+
 namespace {
 
 // The flags as the loaded library has them, before any test touches them.

@@ -24,6 +24,8 @@
 #include "input/mouse_state.h"
 #include "state/client.h"
 
+using namespace zentravo;
+
 namespace {
 
 const std::string kMachineSet = testing_support::useOwnMachine("window-input");

@@ -8,6 +8,8 @@
 #include "link/server_link.h"
 #include "link_fixture.h"
 
+using namespace zentravo;
+
 namespace {
 
 using namespace link_test;
@@ -67,7 +69,7 @@ std::string caseName(const ::testing::TestParamInfo<FaultCase>& info) {
 
 class ServerFault : public Link, public ::testing::WithParamInterface<FaultCase> {
   protected:
-    void SetUp() override { Kavrith_setAnswerLimit(kAnswerLimitMs); }
+    void SetUp() override { setServerAnswerLimit(kAnswerLimitMs); }
     void TearDown() override {
         unsetenv("KAVRITH_TEST_FAULT");
         Link::TearDown();

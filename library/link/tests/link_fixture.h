@@ -19,6 +19,8 @@
 #include "state/client.h"
 #include "state/frame_format.h"
 
+using namespace zentravo;
+
 namespace link_test {
 
 using namespace session_test;

@@ -18,6 +18,8 @@
 #include "peer_process.h"
 #include "server_process.h"
 
+using namespace zentravo;
+
 namespace {
 
 using namespace link_test;
@@ -70,7 +72,7 @@ uint32_t colourOfEntry(int i) {
 
 class Recovery : public Link {
   protected:
-    void SetUp() override { Kavrith_setAnswerLimit(kAnswerLimitMs); }
+    void SetUp() override { setServerAnswerLimit(kAnswerLimitMs); }
     void TearDown() override {
         unsetenv("KAVRITH_TEST_FAULT");
         Link::TearDown();
@@ -126,7 +128,7 @@ TEST_F(Recovery, PaletteEntriesUnderTheInitNamesKeepTheColoursTheGameGaveThem) {
 TEST_F(Recovery, APaletteChangeMadeWhileAPresentIsUnderWayGoesOutWithTheNextOne) {
     // The blit of the first present stops the server: that present has sent its palette by then
     // and waits for the blit's answer.
-    Kavrith_setAnswerLimit(60000);
+    setServerAnswerLimit(60000);
     ASSERT_EQ(open8(), 0);
     setPalette(1);
     setenv("KAVRITH_TEST_FAULT", "blit:stop", 1);

@@ -21,6 +21,8 @@
 #include "link/server_link.h"
 #include "state/client.h"
 
+using namespace zentravo;
+
 namespace {
 
 void check(bool ok) {
@@ -103,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
     }
 
-    std::thread listener(ClientListenerThread, 0);
+    std::thread listener(listenerThread, 0);
     // Every notification is read before the queue closes (a listener that stopped early hangs
     // here, and the fuzzer reports the hang).
     for (ULONG waiting = 1; waiting != 0;) {

@@ -13,6 +13,8 @@
 #include "timing_session.h"
 #include "zentravo.h"
 
+using namespace zentravo;
+
 namespace {
 
 using timing_test::countLines;

@@ -14,14 +14,14 @@ using timing_test::exactPeriod;
 
 const bool machineChosen = timing_test::chooseMachine("timer-thread");
 
-class TimerThread : public timing_test::TimingSession {};
+class timerThread : public timing_test::TimingSession {};
 
 struct PeriodCase {
     int rate;
     std::vector<ULONG> documented;  // the first periods as the timing modes describe them
 };
 
-class PeriodSequence : public TimerThread, public ::testing::WithParamInterface<PeriodCase> {};
+class PeriodSequence : public timerThread, public ::testing::WithParamInterface<PeriodCase> {};
 
 TEST_P(PeriodSequence, TheDeviceIsAskedForWholeMillisecondsThatCarryTheirFractions) {
     const PeriodCase& c = GetParam();
@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, PeriodSequence,
                                            PeriodCase{70, {14, 14, 14, 14, 15, 14, 14, 15}}),
                          [](const auto& info) { return std::to_string(info.param.rate) + "fps"; });
 
-TEST_F(TimerThread, TwoModeCallsStartOneThreadAndShutdownEndsIt) {
+TEST_F(timerThread, TwoModeCallsStartOneThreadAndShutdownEndsIt) {
     KVC_setTimingMode(1);
     TID first = sharedLoad(mglclient.timerTid);
     ASSERT_NE(first, 0u);
@@ -77,7 +77,7 @@ TEST_F(TimerThread, TwoModeCallsStartOneThreadAndShutdownEndsIt) {
     EXPECT_EQ(countLines(text, last), 1);
 }
 
-TEST_F(TimerThread, ShutdownEndsAThreadThatNeverTicked) {
+TEST_F(timerThread, ShutdownEndsAThreadThatNeverTicked) {
     KVC_setTimingMode(0);  // DosSleep mode: the thread only waits
     ASSERT_NE(sharedLoad(mglclient.timerTid), 0u);
     EXPECT_NE(stopTimerThread(), 0u);
@@ -86,7 +86,7 @@ TEST_F(TimerThread, ShutdownEndsAThreadThatNeverTicked) {
     EXPECT_TRUE(deviceWaits().empty());
 }
 
-TEST_F(TimerThread, ARateSetWhileShutdownEndsTheThreadCannotKeepItAlive) {
+TEST_F(timerThread, ARateSetWhileShutdownEndsTheThreadCannotKeepItAlive) {
     // The client's last KVC_setFrameRate(0) can land just after shutdown asked the thread to
     // end and before the thread looked at the rate.
     for (int32_t mode : {0, 1}) {
@@ -108,7 +108,7 @@ TEST_F(TimerThread, ARateSetWhileShutdownEndsTheThreadCannotKeepItAlive) {
     }
 }
 
-TEST_F(TimerThread, ARateSetBeforeTheModeStartsTheTicksAtOnce) {
+TEST_F(timerThread, ARateSetBeforeTheModeStartsTheTicksAtOnce) {
     KVC_setFrameRate(50);
     KVC_setTimingMode(1);
     ASSERT_TRUE(platform::timerProbeAwait(3, 10000));
@@ -117,7 +117,7 @@ TEST_F(TimerThread, ARateSetBeforeTheModeStartsTheTicksAtOnce) {
     EXPECT_EQ(waits[1], 20u);
 }
 
-TEST_F(TimerThread, ANewRateAppliesFromTheWaitAfterTheCurrentOne) {
+TEST_F(timerThread, ANewRateAppliesFromTheWaitAfterTheCurrentOne) {
     KVC_setTimingMode(1);
     KVC_setFrameRate(20);
     ASSERT_TRUE(platform::timerProbeAwait(2, 10000));
@@ -131,7 +131,7 @@ TEST_F(TimerThread, ANewRateAppliesFromTheWaitAfterTheCurrentOne) {
     for (size_t k = before + 1; k < waits.size(); ++k) EXPECT_EQ(waits[k], 8u) << k;
 }
 
-TEST_F(TimerThread, SwitchingTheModeStopsAndRestartsTheTicks) {
+TEST_F(timerThread, SwitchingTheModeStopsAndRestartsTheTicks) {
     KVC_setTimingMode(1);
     KVC_setFrameRate(100);
     ASSERT_TRUE(platform::timerProbeAwait(2, 10000));
@@ -152,7 +152,7 @@ TEST_F(TimerThread, SwitchingTheModeStopsAndRestartsTheTicks) {
     EXPECT_EQ(countLines(text, "Using Timer0 for frame rate timing.\n"), 2);
 }
 
-TEST_F(TimerThread, AMissingTimerDeviceLeavesDosSleepMode) {
+TEST_F(timerThread, AMissingTimerDeviceLeavesDosSleepMode) {
     setenv("PLATFORM_DEVICES", "MOUSE$,GAME$", 1);
     KVC_setTimingMode(1);
     unsetenv("PLATFORM_DEVICES");
@@ -166,7 +166,7 @@ TEST_F(TimerThread, AMissingTimerDeviceLeavesDosSleepMode) {
     EXPECT_NE(sharedLoad(mglclient.timerTid), 0u);  // the thread starts in either mode
 }
 
-TEST_F(TimerThread, RatesOfZeroAndBelowIdleTheThreadAndNeverHoldUpAFrame) {
+TEST_F(timerThread, RatesOfZeroAndBelowIdleTheThreadAndNeverHoldUpAFrame) {
     for (int rate : {0, -5, INT_MIN}) {
         SCOPED_TRACE(rate);
         for (int mode : {1, 0}) {

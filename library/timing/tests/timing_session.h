@@ -20,6 +20,8 @@
 #include "state/client.h"
 #include "timing/timing.h"
 
+using namespace zentravo;
+
 namespace timing_test {
 
 // The log goes to the current folder: one of our own, so parallel tests do not share it.

@@ -20,6 +20,8 @@
 #include "blitters/regions.h"
 #include "state/client.h"
 
+using namespace zentravo;
+
 namespace {
 
 enum class Path { Dive, Direct, None };
@@ -151,7 +153,7 @@ const BlitterEntry* rowFor(FOURCC frame, FOURCC screen) {
 
 TEST_F(BlitterChoice, CapabilitiesFillTheScreenFieldsAndTheLog) {
     const Screen& s = thisScreen();
-    ReportDIVECaps(0);
+    reportDiveCaps(0);
     EXPECT_EQ(mglclient.screenBits, s.bits);
     EXPECT_EQ(mglclient.screenHeight, s.height);
     EXPECT_EQ(mglclient.screenFourcc, s.screenFourcc);
@@ -186,13 +188,13 @@ TEST_F(BlitterChoice, CapabilitiesFillTheScreenFieldsAndTheLog) {
 
 TEST_F(BlitterChoice, EachFrameFormatTakesItsPath) {
     const Screen& s = thisScreen();
-    ReportDIVECaps(0);
+    reportDiveCaps(0);
     mglclient.frameDepth = 0;
     for (const Choice& c : s.choices) {
         SCOPED_TRACE(fourccText(c.frame) + " onto " + s.name);
         // Start from a chosen routine, so a failing choice has something to clear.
         mglclient.frameFourcc = s.screenFourcc;
-        chooseBlitter(::BlitterChoice{::BlitterChoice::Path::dive, nullptr});
+        chooseBlitter(zentravo::BlitterChoice{zentravo::BlitterChoice::Path::dive, nullptr});
         mglclient.frameFourcc = c.frame;
         mglclient.frameDepth = c.depth;
         const size_t logged = log().size();
@@ -202,14 +204,14 @@ TEST_F(BlitterChoice, EachFrameFormatTakesItsPath) {
         switch (c.path) {
             case Path::Dive:
                 EXPECT_EQ(rc, 0);
-                EXPECT_EQ(chosenBlitter().path, ::BlitterChoice::Path::dive);
+                EXPECT_EQ(chosenBlitter().path, zentravo::BlitterChoice::Path::dive);
                 EXPECT_EQ(chosenBlitter().blit, nullptr);
                 EXPECT_EQ(line, "Using DIVE internal blitter.\n");
                 break;
             case Path::Direct:
                 EXPECT_EQ(rc, 0);
                 ASSERT_NE(row, nullptr);
-                EXPECT_EQ(chosenBlitter().path, ::BlitterChoice::Path::direct);
+                EXPECT_EQ(chosenBlitter().path, zentravo::BlitterChoice::Path::direct);
                 EXPECT_EQ(chosenBlitter().blit, row->blit);
                 EXPECT_NE(chosenBlitter().blit, nullptr);
                 EXPECT_EQ(line, "Input format is not supported by DIVE.  Using a custom blitter (" +
@@ -218,7 +220,7 @@ TEST_F(BlitterChoice, EachFrameFormatTakesItsPath) {
                 break;
             case Path::None:
                 EXPECT_EQ(rc, -1);
-                EXPECT_EQ(chosenBlitter().path, ::BlitterChoice::Path::none);
+                EXPECT_EQ(chosenBlitter().path, zentravo::BlitterChoice::Path::none);
                 EXPECT_EQ(chosenBlitter().blit, nullptr);
                 EXPECT_EQ(line, "Could not find an appropriate blitter to blit from " +
                                     std::to_string(c.depth) + " bpp to " + std::to_string(s.bits) +

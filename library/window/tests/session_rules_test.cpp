@@ -13,6 +13,8 @@
 #include "state/frame_format.h"
 #include "window/window.h"
 
+using namespace zentravo;
+
 namespace {
 
 const std::string machineChosen = testing_support::useOwnMachine("session-rules");

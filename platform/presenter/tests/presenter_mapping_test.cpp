@@ -18,8 +18,10 @@
 #include "../host_input.h"
 #include "../host_keys.h"
 #include "../letterbox.h"
-#include "internal/surface_pixels.h"
 #include "device_input/pm_keys.h"
+#include "internal/surface_pixels.h"
+
+using namespace zentravo;
 
 namespace {
 
@@ -149,17 +151,17 @@ TEST(HostKeys, HostKeysGiveTheScanCodesThatTheKeyTableNamesAlike) {
     for (const auto& [host, name] : named) {
         const uint8_t scan = pmScanFromHost(host);
         ASSERT_TRUE(isPMScanCode(scan)) << name;
-        EXPECT_EQ(PMkeys[scan].keyName, name) << SDL_GetScancodeName(host);
+        EXPECT_EQ(pmKeys[scan].keyName, name) << SDL_GetScancodeName(host);
     }
     // Letters and digits throughout: the key named "Q" for Q, and so on.
     for (int i = 0; i < 26; ++i) {
         const uint8_t scan = pmScanFromHost(SDL_SCANCODE_A + i);
         ASSERT_TRUE(isPMScanCode(scan) && scan != 0);
-        EXPECT_EQ(std::string(PMkeys[scan].keyName), std::string(1, char('A' + i)));
+        EXPECT_EQ(std::string(pmKeys[scan].keyName), std::string(1, char('A' + i)));
     }
     for (int i = 0; i < 12; ++i) {
         const uint8_t scan = pmScanFromHost(SDL_SCANCODE_F1 + i);
-        EXPECT_EQ(std::string(PMkeys[scan].keyName), "F" + std::to_string(i + 1));
+        EXPECT_EQ(std::string(pmKeys[scan].keyName), "F" + std::to_string(i + 1));
     }
     // No two host keys share a scan code, every mapped code is a real key of the table, and
     // keys PM has no code for give 0.
@@ -169,7 +171,7 @@ TEST(HostKeys, HostKeysGiveTheScanCodesThatTheKeyTableNamesAlike) {
         if (!scan) continue;
         EXPECT_TRUE(seen.insert(scan).second) << "scan code " << int(scan) << " twice";
         ASSERT_TRUE(isPMScanCode(scan));
-        EXPECT_STRNE(PMkeys[scan].keyName, "Invalid");
+        EXPECT_STRNE(pmKeys[scan].keyName, "Invalid");
     }
     EXPECT_GE(seen.size(), 100u);
     for (int host : {int(SDL_SCANCODE_UNKNOWN), int(SDL_SCANCODE_AUDIOPLAY), -1, 100000})
@@ -178,7 +180,7 @@ TEST(HostKeys, HostKeysGiveTheScanCodesThatTheKeyTableNamesAlike) {
 
 TEST(HostKeys, MglCodesFollowTheKeyTable) {
     for (int scan = 0; scan < int(kPMKeyCount); ++scan)
-        EXPECT_EQ(mglKeyFromPmScan(uint8_t(scan)), PMkeys[scan].mglKey) << scan;
+        EXPECT_EQ(mglKeyFromPmScan(uint8_t(scan)), pmKeys[scan].mglKey) << scan;
     for (int scan : {111, 200, 255}) EXPECT_EQ(mglKeyFromPmScan(uint8_t(scan)), 0) << scan;
 }
 
