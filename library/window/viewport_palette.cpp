@@ -36,7 +36,7 @@ extern "C" KVC_API void KVC_setViewPort(int32_t x1, int32_t y1, int32_t x2, int3
     }
 }
 
-// The palette is the library's own (session/palette.h): the game's thread never writes the
+// The palette is the library's own (state/palette.h): the game's thread never writes the
 // server's request record. The flag is raised after the entry is stored, so whoever takes the
 // flag finds the entry.
 extern "C" KVC_API void KVC_setColor(int32_t index, int32_t red, int32_t green, int32_t blue) {

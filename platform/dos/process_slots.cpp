@@ -18,30 +18,35 @@ std::string hex(uint64_t v) {
     return buf;
 }
 
-uint64_t processStartTime(uint32_t pid) {
+namespace {
+
+// The fields of /proc/PID/stat after the process's name: [0] is the state (field 3), [19] the
+// start time (field 22). The name in parentheses may hold anything, so the fields are taken from
+// after the last ')'. Empty when the process is gone.
+std::vector<std::string> statFieldsAfterName(uint32_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
-    if (!std::getline(in, line)) return 0;
+    if (!std::getline(in, line)) return {};
     auto close = line.rfind(')');
-    if (close == std::string::npos) return 0;
+    if (close == std::string::npos || close + 2 >= line.size()) return {};
     std::istringstream rest(line.substr(close + 2));
-    std::string field;
     std::vector<std::string> fields;
-    while (rest >> field) fields.push_back(field);
-    // fields[0] is the state (field 3), fields[19] the start time (field 22).
+    for (std::string field; rest >> field;) fields.push_back(field);
+    return fields;
+}
+
+}  // namespace
+
+uint64_t processStartTime(uint32_t pid) {
+    const std::vector<std::string> fields = statFieldsAfterName(pid);
     if (fields.size() < 20) return 0;
     if (fields[0] == "Z" || fields[0] == "X") return 0;
     return std::strtoull(fields[19].c_str(), nullptr, 10);
 }
 
 char processState(uint32_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(in, line)) return 0;
-    // The name in parentheses may hold anything; the state follows the last ')'.
-    auto close = line.rfind(')');
-    if (close == std::string::npos || close + 2 >= line.size()) return 0;
-    return line[close + 2];
+    const std::vector<std::string> fields = statFieldsAfterName(pid);
+    return fields.empty() ? 0 : fields[0][0];
 }
 
 uint32_t processOfThread(uint32_t tid) {

@@ -64,7 +64,7 @@ class SessionScene {
         mglclient.screenBits = static_cast<uint32_t>(scene.dstBytes * 8);
         mglclient.screenFourcc = row.dstFourcc;
         mglclient.packet = scene.packet.data();
-        // The session's own palette (session/palette.h) gets the scene's colours.
+        // The session's own palette (state/palette.h) gets the scene's colours.
         const uint8_t* palette = scene.palette();
         for (int i = 0; i < 256; ++i)
             setPaletteEntry(i, palette[4 * i + 2], palette[4 * i + 1], palette[4 * i]);
