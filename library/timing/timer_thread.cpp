@@ -3,6 +3,7 @@
 // and the mode; a rate of -1 ends it.
 #include <platform/devices.h>
 #include <platform/dos.h>
+#include <platform/timer_device.h>
 
 #include <atomic>
 
@@ -14,8 +15,6 @@ namespace zentravo {
 
 namespace {
 
-constexpr ULONG kTimerCategory = 0x80;
-constexpr ULONG kTimerWait = 5;
 constexpr int32_t kEndRate = -1;
 
 // The timer thread that shutdown asked to end. The rate of -1 says the same, but the client
@@ -28,8 +27,8 @@ void deviceWait(ULONG ms) {
     ULONG parameter = ms;
     ULONG length = sizeof parameter;
     uint32_t device = sharedLoad(mglclient.timerDevice);
-    if (DosDevIOCtl(device, kTimerCategory, kTimerWait, &parameter, sizeof parameter, &length,
-                    nullptr, 0, nullptr) != NO_ERROR) {
+    if (DosDevIOCtl(device, platform::timer::kCategory, platform::timer::kWait, &parameter,
+                    sizeof parameter, &length, nullptr, 0, nullptr) != NO_ERROR) {
         DosClose(device);
         sharedStore(mglclient.timerDevice, 0);
         kvcLog("Error using Timer0 device.\n");

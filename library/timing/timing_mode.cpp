@@ -2,6 +2,7 @@
 // and the frame rate; the first choice of mode starts the timer thread.
 #include <platform/devices.h>
 #include <platform/dos.h>
+#include <platform/timer_device.h>
 
 #include "state/client.h"
 #include "timing/timing.h"
@@ -18,7 +19,7 @@ void openTimerDevice() {
     HFILE device = 0;
     ULONG action = 0;
     APIRET rc =
-        DosOpen("TIMER0$", &device, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS,
+        DosOpen(platform::timer::kDeviceName, &device, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS,
                 OPEN_FLAGS_FAIL_ON_ERROR | OPEN_SHARE_DENYNONE | OPEN_ACCESS_READWRITE, nullptr);
     if (rc != NO_ERROR) {
         kvcLog("Error enabling Timer0 device.\n");

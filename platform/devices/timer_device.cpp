@@ -16,6 +16,7 @@
 // A wait on a fresh handle, or the first after a pause, therefore never ends before its length
 // has passed; a chained one ends at its place in the schedule, which may be at once.
 #include <platform/devices.h>
+#include <platform/timer_device.h>
 
 #include <atomic>
 #include <cstring>
@@ -27,8 +28,6 @@
 namespace platform {
 namespace {
 
-constexpr ULONG kTimerCategory = 0x80;
-constexpr ULONG kTimerWait = 5;
 constexpr uint64_t kNsPerMs = 1000000;
 // How long after the previous deadline a wait still continues the same schedule: one period,
 // and never less than this, so that ordinary scheduling delays do not lose time.
@@ -69,7 +68,7 @@ APIRET sleepUntil(TimerHandle& timer, uint64_t deadlineNs) {
 APIRET timerIoctl(void* context, ULONG category, ULONG function, PVOID parameter,
                   ULONG parameterMax, PULONG parameterLength, PVOID /*data*/, ULONG /*dataMax*/,
                   PULONG /*dataLength*/) {
-    if (category != kTimerCategory || function != kTimerWait) return ERROR_INVALID_FUNCTION;
+    if (category != timer::kCategory || function != timer::kWait) return ERROR_INVALID_FUNCTION;
     if (!parameter || parameterMax < sizeof(ULONG)) return ERROR_INVALID_PARAMETER;
     if (parameterLength && *parameterLength < sizeof(ULONG)) return ERROR_INVALID_PARAMETER;
     ULONG ms = 0;
@@ -94,6 +93,6 @@ void timerClose(void* context) {
 
 std::atomic<TimerProbeHook> timerProbeHook{nullptr};
 
-const DeviceDriver timerDevice = {"TIMER0$", timerOpen, timerIoctl, timerClose};
+const DeviceDriver timerDevice = {timer::kDeviceName, timerOpen, timerIoctl, timerClose};
 
 }  // namespace platform
