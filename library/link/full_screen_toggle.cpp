@@ -11,11 +11,11 @@ namespace zentravo {
 namespace {
 
 // The first toggle, or the first after the link failed: the server is started.
-void startServer() {
+void startServer(ListenerThread listener) {
     releaseFailedLink();
     kvcLog("Initializing Kavrith.\n");
     sharedStore(mglclient.presentSuspended, 1);
-    if (const int32_t rc = startServerLink(); rc != 0) {
+    if (const int32_t rc = startServerLink(listener); rc != 0) {
         kvcLog("Kavrith startup error #%d.\n", rc);
         DosSelectSession(0);
         sharedStore(mglclient.fullScreenActive, 0);
@@ -28,7 +28,7 @@ void startServer() {
 
 }  // namespace
 
-void toggleFullScreen() {
+void toggleFullScreen(ListenerThread listener) {
     const MutexHold hold(sharedLoad(sessionLocks.modeSwitch));
     if (sharedLoad(mglclient.fullScreenActive)) {
         kvcLog("Switching to PM.  (sesID=0)\n");
@@ -36,7 +36,7 @@ void toggleFullScreen() {
         return;
     }
     if (!sharedLoad(sessionFlags.serverUp)) {
-        startServer();
+        startServer(listener);
         return;
     }
     const ULONG session = sharedLoad(mglclient.serverSession);

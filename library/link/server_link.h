@@ -50,9 +50,13 @@ void resetServerAnswers();
 // The server program to start: its installed path beside the installed library, or its name
 // for the platform's program search (the build tree).
 const char* serverProgram();
-// Starts the server, switches to it, chooses the mode and attaches the frame: 0, or the start's
-// failure code (1 to 12, server_start.cpp lists them).
-int32_t startServerLink();
+// The thread that reads the server's notifications for the link. It belongs to the input side,
+// which turns most of them into the client's input; the window hands it to the link.
+using ListenerThread = void (*)(ULONG);
+// Starts the server and listener as the link's listener thread, switches to the server, chooses
+// the mode and attaches the frame: 0, or the start's failure code (1 to 12, server_start.cpp
+// lists them).
+int32_t startServerLink(ListenerThread listener);
 // Chooses the full-screen mode again for the current viewport and frame.
 void reselectServerMode();
 // Takes the frame and the mode back from the server, closes the link and hands the frame
@@ -90,15 +94,14 @@ CommandOutcome attachFrameToServer(uint32_t* bufferDC);
 // semaphore and sessionLocks.serverRequest, clearing their handles.
 void closeServerLink();
 
-// The listener thread's function (it reads the listener queue that the link has when it
-// starts), and ending it from outside (not from itself). The end is bounded: a listener held in
-// the client's input callback is asked to end at its next platform wait and then left to end
+// Ending the listener thread from outside (not from itself). The end is bounded: a listener held
+// in the client's input callback is asked to end at its next platform wait and then left to end
 // by itself, on a queue that is closed by then.
-void listenerThread(ULONG);
 void endListener();
 
-// The window procedure's branches that belong to the link.
-void toggleFullScreen();
+// The window procedure's branches that belong to the link. A toggle that starts the server starts
+// listener as the link's listener thread.
+void toggleFullScreen(ListenerThread listener);
 void closeLinkForShutdown();
 
 // Presenting through the server while its session is in front.

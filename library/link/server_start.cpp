@@ -131,7 +131,7 @@ int32_t startServer(bool* found) {
 }
 
 // Steps 8 to 10: the listener queue and thread, and the server's session in front.
-int32_t connect(const LinkNames& names) {
+int32_t connect(const LinkNames& names, ListenerThread listener) {
     kvcLog("Create listener queue\n");
     HQUEUE queue = 0;
     if (DosCreateQueue(&queue, QUE_FIFO, names.listenerQueue) != NO_ERROR) return 7;
@@ -140,8 +140,7 @@ int32_t connect(const LinkNames& names) {
     kvcLog("Launch listener thread\n");
     TID tid = 0;
     // Left open: a listener that cannot be started fails the start like its queue would.
-    if (DosCreateThread(&tid, listenerThread, 0, CREATE_READY, kListenerStack) != NO_ERROR)
-        return 7;
+    if (DosCreateThread(&tid, listener, 0, CREATE_READY, kListenerStack) != NO_ERROR) return 7;
     sharedStore(mglclient.listenerTid, tid);
     kvcLogNoFlush("Client listener thread (%ld) started.\n", static_cast<long>(tid));
     kvcLog("Go full screen\n");
@@ -184,12 +183,13 @@ int32_t undo(int32_t result, std::initializer_list<ULONG> requests) {
     return failed(result);
 }
 
-int32_t startLink(Kavrith_packet* packet, const LinkNames& names, bool lastRound) {
+int32_t startLink(Kavrith_packet* packet, const LinkNames& names, ListenerThread listener,
+                  bool lastRound) {
     if (const int32_t rc = checkNoOtherLink(names); rc != 0) return rc;
     if (const int32_t rc = createSemaphores(names); rc != 0) return failed(rc);
     bool found = false;
     if (const int32_t rc = startServer(&found); rc != 0) return failed(rc);
-    if (const int32_t rc = connect(names); rc != 0) return failed(rc);
+    if (const int32_t rc = connect(names, listener); rc != 0) return failed(rc);
 
     resetServerAnswers();
     sharedStore(mglclient.fullScreenActive, 1);
@@ -224,13 +224,13 @@ int32_t startLink(Kavrith_packet* packet, const LinkNames& names, bool lastRound
 
 }  // namespace
 
-int32_t startServerLink() {
+int32_t startServerLink(ListenerThread listener) {
     Kavrith_packet* packet = serverRecord();
     if (!packet) return 1;
     kvcLog("Create wakeup sem\n");
     const LinkNames names = linkNames();
     for (int round = 1;; ++round) {
-        const int32_t rc = startLink(packet, names, round == kStartRounds);
+        const int32_t rc = startLink(packet, names, listener, round == kStartRounds);
         if (rc != kStartAfresh) return rc;
         kvcLog("Starting Kavrith afresh.\n");
     }

@@ -1,25 +1,40 @@
 #!/usr/bin/env bash
-# The library's layers: state/ at the bottom includes no other folder of the library; the
-# modules above it (blitters, timing, input, device_input, link) never include window/, the top.
-# Their tests may drive a whole session and are left out. Usage: layers_test.sh LIBRARY_SOURCE
+# The library's layers, from the bottom up:
+#   1 state/                           the session's state, which everything shares
+#   2 blitters/, device_input/, link/  pixels, the devices' tables, the server link
+#   3 input/                           the game's input, from the window, the server and devices
+#   4 timing/                          frame pacing, which plays key definitions
+#   5 window/                          the window and the display thread, which use all of them
+# A folder includes only folders of a lower layer. Tests may drive a whole session and are left
+# out. Usage: layers_test.sh LIBRARY_SOURCE
 set -euo pipefail
 cd "$1"
-sources() { find "$@" -path '*/tests' -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print; }
+declare -A layer=([state]=1 [blitters]=2 [device_input]=2 [link]=2 [input]=3 [timing]=4 [window]=5)
 failed=0
-# Prints the include lines of the files that name one of the forbidden folders.
-check() {
-    local forbidden=$1
-    shift
-    local found
-    found=$(sources "$@" | xargs grep -n -E "^#include \"($forbidden)/" || true)
+for folder in "${!layer[@]}"; do
+    # Every library folder on this folder's layer or above, other than itself.
+    forbidden=()
+    for other in "${!layer[@]}"; do
+        if [[ $other != "$folder" && ${layer[$other]} -ge ${layer[$folder]} ]]; then
+            forbidden+=("$other")
+        fi
+    done
+    pattern=$(IFS='|'; echo "${forbidden[*]}")
+    found=$(find "$folder" -path '*/tests' -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) \
+                -print | xargs grep -n -E "^#include \"($pattern)/" || true)
     if [[ -n $found ]]; then
         echo "$found"
+        echo "  $folder/ (layer ${layer[$folder]}) may include only folders of a lower layer"
         failed=1
     fi
-}
-check 'window|blitters|timing|input|device_input|link' state
-check window blitters timing input device_input link
-if [[ $failed -ne 0 ]]; then
-    echo "these includes reach a layer above their own (state/ < blitters, timing, input, device_input, link < window/)"
-    exit 1
-fi
+done
+# A folder of the library that the table does not place.
+for dir in */; do
+    dir=${dir%/}
+    case $dir in include | resources | tests) continue ;; esac
+    if [[ -z ${layer[$dir]+set} ]]; then
+        echo "library/$dir/ has no layer in layers_test.sh"
+        failed=1
+    fi
+done
+exit "$failed"

@@ -8,6 +8,7 @@
 #include "device_input/joystick.h"
 #include "input/mouse_control.h"
 #include "input/mouse_state.h"
+#include "input/server_listener.h"
 #include "input/window_input.h"
 #include "link/server_link.h"
 #include "state/client.h"
@@ -96,7 +97,7 @@ std::optional<MRESULT> branch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_PRESENT:
             return present();
         case WM_TOGGLE_FULLSCREEN:
-            toggleFullScreen();
+            toggleFullScreen(listenerThread);
             return std::nullopt;
         case WM_SET_SCALE:
             return setScale(mp1, mp2);

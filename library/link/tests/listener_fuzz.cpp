@@ -18,6 +18,7 @@
 
 #include "input/key_definition_table.h"
 #include "input/mouse_state.h"
+#include "input/server_listener.h"
 #include "link/server_link.h"
 #include "state/client.h"
 

@@ -1,5 +1,7 @@
 // listenerThread: the server's notifications on the client's listener queue, and an input
 // poll every 500 ms while full screen is in front and nothing arrives.
+#include "input/server_listener.h"
+
 #include <platform/dos.h>
 #include <platform/pm.h>
 
