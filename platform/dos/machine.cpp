@@ -322,8 +322,8 @@ uint32_t lockOwnerThread(pthread_mutex_t& lock) {
            FUTEX_TID_MASK;
 }
 
-// How long one slice of a wait that watches the holder lasts.
-constexpr long kStoppedHolderSliceNs = 20 * 1000 * 1000;
+// How many one-millisecond tries of a wait that watches the holder pass between looks at it.
+constexpr unsigned kStoppedHolderLookTries = 20;
 
 }  // namespace
 
@@ -334,24 +334,24 @@ MachineLock::MachineLock() {
 
 // A process stopped from outside while it holds the lock holds it until it is continued. Only a
 // caller that means to end that process anyway (a parent stopping its child session) can do
-// better than wait, so only such a caller watches the holder.
+// better than wait, so only such a caller watches the holder. It tries the lock every
+// millisecond and looks at the holder every kStoppedHolderLookTries tries. Trying rather than a
+// timed wait: a timed wait that finds the holder dead takes the lock without the thread
+// sanitizer seeing it taken.
 MachineLock::MachineLock(const StoppedHolder& onStoppedHolder) {
     MachineSegment& m = *attachment().segment;
     int rc = 0;
-    for (;;) {
-        timespec until{};
-        clock_gettime(CLOCK_REALTIME, &until);
-        until.tv_nsec += kStoppedHolderSliceNs;
-        if (until.tv_nsec >= 1000000000L) {
-            until.tv_nsec -= 1000000000L;
-            ++until.tv_sec;
+    for (unsigned tries = 1;; ++tries) {
+        rc = pthread_mutex_trylock(&m.lock);
+        if (rc != EBUSY) break;
+        if (tries % kStoppedHolderLookTries == 0) {
+            const uint32_t thread = lockOwnerThread(m.lock);
+            const char state = thread ? processState(thread) : 0;
+            if (state == 'T' || state == 't')
+                if (const uint32_t pid = processOfThread(thread)) onStoppedHolder(pid);
         }
-        rc = pthread_mutex_timedlock(&m.lock, &until);
-        if (rc != ETIMEDOUT) break;
-        const uint32_t thread = lockOwnerThread(m.lock);
-        const char state = thread ? processState(thread) : 0;
-        if (state != 'T' && state != 't') continue;
-        if (const uint32_t pid = processOfThread(thread)) onStoppedHolder(pid);
+        timespec pause{0, 1000 * 1000};
+        nanosleep(&pause, nullptr);
     }
     recoverIfHolderDied(m, rc);
 }
